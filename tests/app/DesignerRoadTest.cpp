@@ -1,0 +1,359 @@
+// New and Edit from the scenario list: a scenario of every analysis type is
+// made in the designer (type, table, fields, missing values, Finish), saved
+// and run with "Save and &Run", its three kinds of rows are read back, and
+// Edit reopens it with every value in place.
+#include "AppTestSupport.h"
+
+#include "app/MDIMain.h"
+#include "app/frmStatMain.h"
+#include "designer/CMelvarsPropWiz.h"
+#include "designer/TransferButton.h"
+#include "designer/TransferInOut.h"
+#include "designer/WizServices.h"
+#include "designer/frmIgnore.h"
+#include "designer/frmQuorb_Create.h"
+#include "designer/frmQuorb_Fields.h"
+#include "designer/frmQuorb_Finish.h"
+#include "designer/frmQuorb_SelectTable.h"
+#include "errors/ui/frmMsgBox.h"
+#include "scenario/AppDatabase.h"
+#include "scenario/ScenarioTables.h"
+#include "util/modZURSTAT.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+using namespace apptest;
+
+namespace {
+
+// The designer's windows answered by the test, one function per window.
+class DesignerScript {
+public:
+    DesignerScript() {
+        wizsvc::SetModalShower([this](QDialog& d) {
+            shown << d.objectName();
+            if (steps.empty()) {
+                ADD_FAILURE() << "no step for " << d.objectName().toStdString();
+                throw std::runtime_error("unscripted window");
+            }
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step(d);
+        });
+        wizsvc::SetMessageHandler([this](const QString& text, int style) {
+            messages << text;
+            return style == 4 ? 6 : 1;
+        });
+    }
+    ~DesignerScript() {
+        wizsvc::SetModalShower({});
+        wizsvc::SetMessageHandler({});
+    }
+    std::deque<std::function<void(QDialog&)>> steps;
+    QStringList shown;
+    QStringList messages;
+};
+
+// Answers every message form and message box of the application at once
+// (the run's own messages differ by whether the analysis is in the program).
+class AutoAnswer {
+public:
+    AutoAnswer() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (auto* box = qobject_cast<frmMsgBox*>(w)) {
+                texts << box->Message();
+                for (int i : {1, 6}) {
+                    if (QPushButton* b = box->ResponseButton(i); b && b->isVisible()) {
+                        b->click();
+                        return;
+                    }
+                }
+            } else if (auto* q = qobject_cast<QMessageBox*>(w)) {
+                texts << q->text();
+                q->accept();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+void Transfer(frmQuorb_Fields& page, const char* control, const char* field) {
+    ASSERT_TRUE(page.SelectAvailable(QString::fromLatin1(field))) << field;
+    QWidget* w = page.TransferControl(QString::fromLatin1(control));
+    if (auto* tb = qobject_cast<TransferButton*>(w)) {
+        tb->cmdTransfer_Click(1);
+    } else if (auto* io = qobject_cast<TransferInOut*>(w)) {
+        io->cmdTransfer_Click(1);
+    } else {
+        ADD_FAILURE() << control;
+    }
+}
+
+struct TypeRoad {
+    const char* group;
+    int button; // on the type page
+    const char* type;
+    std::vector<std::pair<const char*, const char*>> assign; // transfer control, field
+    const char* fieldRows;  // the stored field rows, "role:name:ordinal" by role and place
+};
+
+const TypeRoad kRoads[] = {
+    {"P", 1, "Describe", {{"cmdTGroup", "Class"}, {"cmdTX", "Score"}, {"cmdTX", "Score2"}, {"cmdTWeight", "Weight"}},
+     "G:Class:1 W:Weight:1 X:Score:1 X:Score2:2"},
+    {"P", 2, "Frequency", {{"cmdTX", "Score"}}, "X:Score:1"},
+    {"P", 3, "Percentiles", {{"cmdTGroup", "Class"}, {"cmdTX", "Score"}}, "G:Class:1 X:Score:1"},
+    {"P", 4, "Compare", {{"cmdTXYDep", "Score"}, {"cmdTXY", "Score2"}}, "X:Score2:1 Y:Score:1"},
+    {"P", 5, "Matrix", {{"cmdTX", "Score"}, {"cmdTX", "Score2"}}, "X:Score:1 X:Score2:2"},
+    {"P", 6, "Regression", {{"cmdTXYDep", "Score"}, {"cmdTXY", "Score2"}}, "X:Score2:1 Y:Score:1"},
+    {"P", 7, "Crosstab", {{"cmdTGroup", "Class"}, {"cmdTXTabCol", "Region"}, {"cmdTXTab", "Score"}},
+     "C:Region:1 G:Class:1 X:Score:1"},
+    {"G", 20, "Two Sample t-Test", {{"cmdTCXComp", "Class"}, {"cmdTCX", "Score"}}, "C:Class:1 X:Score:1"},
+    {"G", 21, "ANOVA", {{"cmdTCXComp", "Region"}, {"cmdTCX", "Score"}}, "C:Region:1 X:Score:1"},
+    {"G", 22, "Two way ANOVA", {{"cmdTAnovaComp", "Class"}, {"cmdTAnovaComp", "Region"}, {"cmdTAnovaDep", "Score"}},
+     "C:Class:1 C:Region:2 X:Score:1"},
+    {"N", 30, "Chi-Square", {{"cmdTGroup", "Class"}, {"cmdTChi", "Region"}}, "C:Region:1 G:Class:1"},
+    {"N", 31, "Sign Test", {{"cmdTX", "Score"}}, "X:Score:1"},
+    {"N", 32, "K-S Fit", {{"cmdTX", "Score"}}, "X:Score:1"},
+    {"N", 33, "2 Sample", {{"cmdTCXComp", "Class"}, {"cmdTCX", "Score"}}, "C:Class:1 X:Score:1"},
+    {"N", 34, "N Sample", {{"cmdTCXComp", "Class"}, {"cmdTCX", "Score"}}, "C:Class:1 X:Score:1"},
+    {"N", 35, "Paired Fields", {{"cmdTXYDep", "Score"}, {"cmdTXY", "Score2"}}, "X:Score2:1 Y:Score:1"},
+    {"N", 36, "N Fields", {{"cmdTX", "Score"}, {"cmdTX", "Score2"}}, "X:Score:1 X:Score2:2"},
+};
+
+class DesignerRoad : public AppFixture {
+protected:
+    frmStatMain* Open() {
+        path = File("road.db");
+        CreateScoresDatabase(path, true);
+        {
+            auto ws = std::make_shared<dao::Workspace>("prep", "admin");
+            auto db = ws->OpenDatabase(path);
+            auto td = db->CreateTableDef("Data");
+            for (const char* text : {"Class", "Region"}) td->Fields().Append(td->CreateField(text, dao::dbText, 10));
+            for (const char* number : {"Score", "Score2", "Weight"}) td->Fields().Append(td->CreateField(number, dao::dbDouble));
+            db->TableDefs().Append(td);
+            auto rs = db->OpenRecordset("Data", dao::dbOpenDynaset);
+            for (int i = 0; i < 12; ++i) {
+                rs->AddNew();
+                rs->Fields("Class")->SetValue(i < 6 ? "A" : "B");
+                rs->Fields("Region")->SetValue(i % 2 ? "North" : "South");
+                rs->Fields("Score")->SetValue(1.0 + i * i % 7);
+                rs->Fields("Score2")->SetValue(2.0 + i % 5);
+                rs->Fields("Weight")->SetValue(1.0);
+                rs->Update();
+            }
+            rs->Close();
+            db->Close();
+            ws->Close();
+        }
+        script.OpenDatabase(path);
+        frame = Start();
+        return frame ? frame->StatMain() : nullptr;
+    }
+
+    // The stored value of a column of scenario `id` ("Null" for Null).
+    std::string Stored(const char* table, std::int32_t id, const char* column) {
+        auto rs = gdbCurrent->OpenRecordset(std::string("SELECT * FROM ") + table +
+                                                " WHERE Scenario_ID = " + std::to_string(id),
+                                            dao::dbOpenSnapshot);
+        if (rs->EOF_()) return "<no row>";
+        const dao::Variant v = rs->Fields(column)->Value();
+        return v.IsNull() ? "Null" : v.ToString();
+    }
+    std::string FieldRows(std::int32_t id) {
+        auto rs = gdbCurrent->OpenRecordset(GetFieldListSQL(id), dao::dbOpenSnapshot);
+        std::string rows;
+        for (; !rs->EOF_(); rs->MoveNext())
+            rows += (rows.empty() ? "" : " ") + rs->Fields("FieldDef_Choice")->Value().ToString() + ":" +
+                    rs->Fields("FieldDef_Name")->Value().ToString() + ":" +
+                    rs->Fields("FieldDef_Ordinal_Position")->Value().ToString();
+        return rows;
+    }
+    void SelectScenario(frmStatMain* list, std::int32_t id) {
+        for (int i = 0; i < list->lvwScenarios()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->lvwScenarios()->topLevelItem(i);
+            if (item->text(0) == QString::number(id)) {
+                list->lvwScenarios()->setCurrentItem(item);
+                item->setSelected(true);
+                return;
+            }
+        }
+        ADD_FAILURE() << "scenario " << id << " not listed";
+    }
+
+    std::string path;
+    ModalScript script;
+    MDIMain* frame = nullptr;
+};
+
+TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    AutoAnswer app;
+    std::int32_t expectedId = 0;
+    for (const TypeRoad& road : kRoads) {
+        SCOPED_TRACE(road.type);
+        DesignerScript d;
+        const std::string out1 = std::string("Out ") + road.type;
+        // The type page: the type is chosen by the user.
+        d.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Create&>(w);
+            page.optType(road.button)->click();
+            page.cmdNav(2)->click();
+        });
+        d.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_SelectTable&>(w);
+            for (int i = 0; i < page.lvwTableQuery()->topLevelItemCount(); ++i)
+                if (page.lvwTableQuery()->topLevelItem(i)->text(0) == QLatin1String("Data")) {
+                    page.lvwTableQuery()->setCurrentItem(page.lvwTableQuery()->topLevelItem(i));
+                    page.lvwTableQuery()->topLevelItem(i)->setSelected(true);
+                    page.lvwTableQuery_Click();
+                }
+            page.cmdNav(2)->click();
+        });
+        d.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Fields&>(w);
+            for (const auto& [control, field] : road.assign) Transfer(page, control, field);
+            page.txtScenario_Description()->setText(QString::fromLatin1(road.type) + QStringLiteral(" made by test"));
+            emit page.txtScenario_Description()->editingFinished();
+            d.steps.push_front([](QDialog& dlg) {
+                auto& ignore = dynamic_cast<frmIgnore&>(dlg);
+                ignore.optMissingtype(1)->click();
+                ignore.txtMissingEqual()->setText(QStringLiteral("99"));
+                ignore.cmdOK()->click();
+            });
+            page.cmdIgnore()->click();
+            page.cmdNav(2)->click();
+        });
+        d.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
+            page.txtScenario_Output_Table1_Name()->setText(QString::fromStdString(out1));
+            if (!page.txtScenario_Output_Table2_Name()->isHidden())
+                page.txtScenario_Output_Table2_Name()->setText(QString::fromStdString(out1 + " 2"));
+            page.cmdNav(4)->click(); // Save and Run
+        });
+        list->SetScenTypeMain(QString::fromLatin1(road.group));
+        list->SetScenType(QStringLiteral("*"));
+        const int shownBefore = static_cast<int>(app.texts.size());
+        list->cmdAction_Click(0);
+        EXPECT_TRUE(d.steps.empty());
+        EXPECT_EQ(d.shown, QStringList({"frmQuorb_Create", "frmQuorb_SelectTable", "frmQuorb_Fields", "frmIgnore",
+                                        "frmQuorb_Finish"}));
+        ASSERT_NE(list->Designer(), nullptr);
+        const std::int32_t id = list->Designer()->Scenario_ID();
+        EXPECT_EQ(id, ++expectedId);
+
+        // The three tables.
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_Type"), road.group);
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_SubType"), road.type);
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Input_Table_Name"), "Data");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Output_Table1_Name"), out1);
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), std::string(road.type) + " made by test");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "MissingType"), "1");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "MissingEqual"), "99");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Version"), "V5   ");
+        EXPECT_EQ(Stored("usysQuorbOptions", id, "VarNRadio"), "N-1"); // the defaults of a new scenario
+        EXPECT_EQ(FieldRows(id), road.fieldRows);
+        // The run followed at once: it wrote the output table or said why not.
+        const bool wrote = TableDefExists(gdbCurrent, out1);
+        EXPECT_TRUE(wrote || static_cast<int>(app.texts.size()) > shownBefore);
+        if (std::string(road.type) == "Describe" || std::string(road.type) == "Chi-Square") {
+            EXPECT_TRUE(wrote);
+        }
+
+        // Edit at the field page: the assignments come back in their lists.
+        list->SetScenTypeMain(QString::fromLatin1(road.group));
+        list->LoadScenarios();
+        SelectScenario(list, id);
+        DesignerScript e;
+        QStringList restored;
+        e.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Fields&>(w);
+            const int f = page.FieldFrame();
+            for (QListWidget* l : {page.lisGroupFields(), page.lisWeightField(), page.lisIndependentFields(f)})
+                for (int i = 0; i < l->count(); ++i) restored << l->item(i)->text().section(QStringLiteral(" - ("), 0, 0);
+            EXPECT_EQ(page.txtScenario_Description()->text(), QString::fromLatin1(road.type) + " made by test");
+            page.cmdNav(4)->click(); // cancel, nothing changed: no question
+        });
+        list->EditCurrentScenario(3);
+        EXPECT_TRUE(e.steps.empty());
+        EXPECT_EQ(e.messages, QStringList());
+        QStringList expectedRestored;
+        for (const auto& [control, field] : road.assign) {
+            const std::string c = control;
+            if (c == "cmdTGroup" || c == "cmdTWeight" || c == "cmdTX" || c == "cmdTCX" || c == "cmdTXY" ||
+                c == "cmdTAnovaDep" || c == "cmdTXTab" || c == "cmdTChi")
+                expectedRestored << QString::fromLatin1(field);
+        }
+        std::sort(restored.begin(), restored.end());
+        std::sort(expectedRestored.begin(), expectedRestored.end());
+        EXPECT_EQ(restored, expectedRestored);
+        const CMelvarsPropWiz& wiz = *list->Designer();
+        EXPECT_EQ(wiz.CalcType(), road.type);
+        EXPECT_EQ(wiz.Scenario_Type(), road.group);
+        EXPECT_EQ(wiz.MissingType(), "1");
+        EXPECT_EQ(wiz.MissingEqual().ToString(), "99");
+        EXPECT_TRUE(wiz.VarStd());
+        EXPECT_EQ(wiz.ScenarioFields().Count(), 5); // every field of Data, assigned or not
+
+        // Edit at Finish: the stored names; Save and Run without changes runs
+        // the stored scenario (the existing output table is offered for
+        // overwriting first).
+        DesignerScript f;
+        f.steps.push_back([&](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
+            EXPECT_EQ(page.txtScenario_Output_Table1_Name()->text(), QString::fromStdString(out1));
+            EXPECT_EQ(page.txtDescription()->text(), QString::fromLatin1(road.type) + " made by test");
+            page.cmdNav(4)->click();
+        });
+        list->EditCurrentScenario(50);
+        EXPECT_TRUE(f.steps.empty());
+        EXPECT_EQ(f.messages.size(), wrote ? 1 : 0) << f.messages.join('|').toStdString();
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_ModifiedBy"), "Null"); // nothing saved
+    }
+}
+
+TEST_F(DesignerRoad, CancelAndPlainSaveRunNothing) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    AutoAnswer app;
+    DesignerScript d;
+    d.steps.push_back([](QDialog& w) { dynamic_cast<frmQuorb_Create&>(w).cmdNav(1)->click(); });
+    list->SetScenTypeMain(QStringLiteral("G"));
+    list->SetScenType(QStringLiteral("*"));
+    list->cmdAction_Click(0);
+    EXPECT_EQ(list->Designer()->CalcType(), "Two Sample t-Test"); // the group's first type
+    EXPECT_EQ(list->Designer()->Scenario_ID(), 0);
+    list->SetScenTypeMain(QStringLiteral("N"));
+    list->SetScenType(QStringLiteral("K-S Fit"));
+    d.steps.push_back([](QDialog& w) {
+        auto& page = dynamic_cast<frmQuorb_Create&>(w);
+        EXPECT_TRUE(page.optType(32)->isChecked()); // the chosen type, not the group's first
+        page.cmdNav(1)->click();
+    });
+    list->cmdAction_Click(0);
+    EXPECT_TRUE(d.steps.empty());
+    EXPECT_TRUE(app.texts.isEmpty());
+    // Edit without a selection.
+    list->lvwScenarios()->clearSelection();
+    list->EditCurrentScenario(3);
+    EXPECT_EQ(app.texts.size(), 1);
+}
+
+} // namespace

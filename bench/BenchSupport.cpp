@@ -108,13 +108,23 @@ std::int32_t StoreScenario(Database& db, const Scenario& s) {
     return saved.ScenarioID;
 }
 
-double RunScenario(const DatabasePtr& db, std::int32_t id, const std::function<void(VarnelloCore&)>& setup) {
+double ProcessCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double RunScenario(const DatabasePtr& db, std::int32_t id, const std::function<void(VarnelloCore&)>& setup,
+                   double* cpuSeconds) {
     VarnelloCore eng;
     eng.SetScenarioDatabase(db);
     if (setup) setup(eng);
+    const double cpu0 = ProcessCpuSeconds();
     const auto t0 = Clock::now();
     const bool ok = eng.RunScenario(id);
     const double t = Seconds(t0, Clock::now());
+    if (cpuSeconds) *cpuSeconds = ProcessCpuSeconds() - cpu0;
     if (!ok) {
         std::fprintf(stderr, "scenario %d failed: %s\n", id, eng.ErrorInfo().c_str());
         std::exit(1);
@@ -360,7 +370,7 @@ ChildResult RunChild(const std::vector<std::string>& args) {
         r.Error = std::string("killed by signal ") + std::to_string(WTERMSIG(status));
     } else if (WEXITSTATUS(status) != 0) {
         r.Error = "exit " + std::to_string(WEXITSTATUS(status));
-    } else if (std::sscanf(text.c_str(), "%lf %lf %lf", &r.Seconds, &r.Checksum, &hwmKiB) != 3) {
+    } else if (std::sscanf(text.c_str(), "%lf %lf %lf %lf", &r.Seconds, &r.Checksum, &hwmKiB, &r.CpuSeconds) < 3) {
         r.Error = "no result";
     } else {
         r.Ok = true;
@@ -369,7 +379,7 @@ ChildResult RunChild(const std::vector<std::string>& args) {
     return r;
 }
 
-void ReportToParent(double seconds, double checksum) {
+void ReportToParent(double seconds, double checksum, double cpuSeconds) {
     long hwmKiB = 0;
     if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
         char line[256];
@@ -377,7 +387,7 @@ void ReportToParent(double seconds, double checksum) {
             if (std::sscanf(line, "VmHWM: %ld kB", &hwmKiB) == 1) break;
         std::fclose(f);
     }
-    std::printf("%.9f %.17g %ld\n", seconds, checksum, hwmKiB);
+    std::printf("%.9f %.17g %ld %.6f\n", seconds, checksum, hwmKiB, cpuSeconds);
     std::fflush(stdout);
 }
 

@@ -89,9 +89,14 @@ std::int32_t StoreScenario(dao::Database& db, const Scenario& scenario);
 
 // Seconds the engine takes to run the scenario; ends the program when it fails.
 // `setup`, when given, is called on the engine before the run (to change an
-// entry, say).
+// entry, say). `cpuSeconds`, when given, receives the processor time of the
+// run, that of SQLite's helper threads included.
 double RunScenario(const dao::DatabasePtr& db, std::int32_t id,
-                   const std::function<void(VarnelloCore&)>& setup = {});
+                   const std::function<void(VarnelloCore&)>& setup = {}, double* cpuSeconds = nullptr);
+
+// Processor time (user and system) this process has used so far, all its
+// threads together, those that have ended included.
+double ProcessCpuSeconds();
 
 // Seconds to read every value of every column of the query through the
 // data-access layer: numbers are added to the checksum, texts count by length.
@@ -141,10 +146,12 @@ struct ChildResult {
     double Seconds = 0;
     double Checksum = 0;
     double PeakMiB = 0;
+    double CpuSeconds = -1; // where the child reported it
     std::string Error; // how it failed
 };
 ChildResult RunChild(const std::vector<std::string>& args);
-// What a child prints for the parent: "seconds checksum VmHWM-in-KiB".
-void ReportToParent(double seconds, double checksum);
+// What a child prints for the parent: "seconds checksum VmHWM-in-KiB" and,
+// where measured, the processor seconds.
+void ReportToParent(double seconds, double checksum, double cpuSeconds = -1);
 
 } // namespace bench

@@ -19,7 +19,10 @@
 //   every type:  cost per record flat (within 1.3x of that at 1,000,000
 //                records) and peak memory flat (largest within 1.3x of the
 //                smallest over the sizes, and under 64 MiB at every size),
-//                whatever the number of groups or distinct values;
+//                whatever the number of groups or distinct values. The cost
+//                judged is the processor time of the run (SQLite's helper
+//                threads included); its wall-clock time per record is
+//                printed beside it;
 //   Friedman, Paired Fields (with and without Kendall's tau), Mann-Whitney
 //                with the two-sample K-S test, Kruskal-Wallis: <= 3 x
 //                read+write;
@@ -230,14 +233,14 @@ int child(int argc, char** argv) {
     const std::vector<Job> jobs = makeJobs();
     if (index >= jobs.size()) return 2;
     const Job& job = jobs[index];
-    double checksum = 0, t = 0;
+    double checksum = 0, t = 0, cpu = -1;
     if (kind == "floor") {
         t = ReadSqlite(path, sqliteSql(job), checksum);
     } else {
         auto db = DBEngine().OpenDatabase(path);
         if (kind == "run") {
             t = RunScenario(db, static_cast<std::int32_t>(std::atol(argv[5])),
-                            job.kendall ? std::function<void(VarnelloCore&)>(turnOnKendall) : nullptr);
+                            job.kendall ? std::function<void(VarnelloCore&)>(turnOnKendall) : nullptr, &cpu);
             // A run that wrote nothing (or no Kendall's tau where asked) measured nothing.
             auto out = db->OpenRecordset("SELECT * FROM [" + job.scenario.Output1 + "];", dbOpenSnapshot);
             if (out->EOF_() || (job.kendall && !out->Fields().Find("Tau"))) {
@@ -266,7 +269,7 @@ int child(int argc, char** argv) {
         }
         db->Close();
     }
-    ReportToParent(t, checksum);
+    ReportToParent(t, checksum, cpu);
     return 0;
 }
 
@@ -337,6 +340,7 @@ std::string grouped(long n) {
 // spread of the runs beside it.
 struct Measure {
     double best = 1e300, slowest = 0, peak = 0;
+    double cpu = 1e300; // the least processor time of the runs, where measured
     int runs = 0;
     std::string error;
     void take(const ChildResult& r) {
@@ -347,6 +351,7 @@ struct Measure {
         }
         best = std::min(best, r.Seconds);
         slowest = std::max(slowest, r.Seconds);
+        if (r.CpuSeconds >= 0) cpu = std::min(cpu, r.CpuSeconds);
         ++runs;
     }
     bool ok() const { return runs > 0 && error.empty(); }
@@ -454,11 +459,12 @@ int main(int argc, char** argv) {
     std::printf("a child that only opens the file: peak");
     for (std::size_t s = 0; s < opt.sizes.size(); ++s) std::printf("%s %.1f", s ? " /" : "", idle[s].peak);
     std::printf(" MiB\n");
-    std::printf("cost per record against %s records; ratio: the analysis over its baseline (goal where one "
-                "holds); floor: over SQLite's own sorted read\n\n",
+    std::printf("cost per record against %s records (/record: wall-clock; cpu/rec: processor time, which the "
+                "goal judges); ratio: the analysis over its baseline (goal where one holds); floor: over SQLite's "
+                "own sorted read\n\n",
                 grouped(opt.sizes[ref]).c_str());
-    std::printf("%-52s %10s %9s %9s  %-10s %9s %6s %5s %6s %7s %9s  %s\n", "type / data", "records", "seconds",
-                "slowest", "baseline", "seconds", "ratio", "goal", "floor", "/record", "peak MiB", "missed");
+    std::printf("%-52s %10s %9s %9s  %-10s %9s %6s %5s %6s %7s %7s %9s  %s\n", "type / data", "records", "seconds",
+                "slowest", "baseline", "seconds", "ratio", "goal", "floor", "/record", "cpu/rec", "peak MiB", "missed");
     std::vector<std::string> missed;
     for (std::size_t i : chosen) {
         const Job& j = all[i];
@@ -482,6 +488,11 @@ int main(int argc, char** argv) {
             const double perRecord = r.ok() ? (m.best / static_cast<double>(opt.sizes[s])) /
                                                   (r.best / static_cast<double>(opt.sizes[ref]))
                                             : 0;
+            // The same in processor time, SQLite's helper threads included.
+            const double cpuPerRecord = r.ok() && r.cpu < 1e300 && m.cpu < 1e300
+                                            ? (m.cpu / static_cast<double>(opt.sizes[s])) /
+                                                  (r.cpu / static_cast<double>(opt.sizes[ref]))
+                                            : 0;
             char buf[96];
             if (j.goal > 0 && ratio > j.goal) {
                 flags += " TIME";
@@ -489,9 +500,13 @@ int main(int argc, char** argv) {
                               grouped(opt.sizes[s]).c_str());
                 jobMissed.push_back(buf);
             }
-            if (perRecord > kFlat) {
+            // Judged on processor time: SQLite sorts a large input on helper
+            // threads, so the wall-clock time per record of a sorted read
+            // falls as the records grow while the work per record does not.
+            if (cpuPerRecord > kFlat) {
                 flags += " LINEAR";
-                std::snprintf(buf, sizeof buf, "cost per record %.2f x at %s", perRecord, grouped(opt.sizes[s]).c_str());
+                std::snprintf(buf, sizeof buf, "processor time per record %.2f x at %s", cpuPerRecord,
+                              grouped(opt.sizes[s]).c_str());
                 jobMissed.push_back(buf);
             }
             if (m.peak > kMemoryMiB) {
@@ -503,9 +518,9 @@ int main(int argc, char** argv) {
             peakMax = std::max(peakMax, m.peak);
             char goal[8] = "-";
             if (j.goal > 0) std::snprintf(goal, sizeof goal, "%.0f", j.goal);
-            std::printf("%-52s %10s %9.3f %9.3f  %-10s %9.3f %6.2f %5s %6.1f %7.2f %9.1f %s\n", j.name.c_str(),
+            std::printf("%-52s %10s %9.3f %9.3f  %-10s %9.3f %6.2f %5s %6.1f %7.2f %7.2f %9.1f %s\n", j.name.c_str(),
                         grouped(opt.sizes[s]).c_str(), m.best, m.slowest, againstName(j.against), b.best, ratio, goal,
-                        floor, perRecord, m.peak, flags.c_str());
+                        floor, perRecord, cpuPerRecord, m.peak, flags.c_str());
         }
         if (peakMax > kFlat * peakMin && peakMin < 1e300) {
             char buf[96];
@@ -526,8 +541,11 @@ int main(int argc, char** argv) {
         auto added = [&](const Measure& a, const Measure& b, std::size_t s) {
             return (b.best - a.best) / static_cast<double>(opt.sizes[s] - opt.sizes[s - 1]);
         };
+        auto addedCpu = [&](const Measure& a, const Measure& b, std::size_t s) {
+            return (b.cpu - a.cpu) / static_cast<double>(opt.sizes[s] - opt.sizes[s - 1]);
+        };
         std::printf("\ntime added per record from one size to the next, against that from %s to %s records "
-                    "(its baseline's beside it)\n",
+                    "(its baseline's beside it; then the same in processor time)\n",
                     grouped(opt.sizes[0]).c_str(), grouped(opt.sizes[1]).c_str());
         for (std::size_t i : chosen) {
             const Job& j = all[i];
@@ -536,11 +554,13 @@ int main(int argc, char** argv) {
             for (std::size_t s = 0; s < opt.sizes.size(); ++s) ok = ok && run[s][i].ok() && base[s][baseKey].ok();
             if (!ok) continue;
             const double first = added(run[0][i], run[1][i], 1), firstBase = added(base[0][baseKey], base[1][baseKey], 1);
+            const double firstCpu = addedCpu(run[0][i], run[1][i], 1);
             std::printf("  %-52s", j.name.c_str());
             for (std::size_t s = 2; s < opt.sizes.size(); ++s)
-                std::printf("  to %s: %.2f (%.2f)", grouped(opt.sizes[s]).c_str(),
+                std::printf("  to %s: %.2f (%.2f) cpu %.2f", grouped(opt.sizes[s]).c_str(),
                             added(run[s - 1][i], run[s][i], s) / first,
-                            added(base[s - 1][baseKey], base[s][baseKey], s) / firstBase);
+                            added(base[s - 1][baseKey], base[s][baseKey], s) / firstBase,
+                            addedCpu(run[s - 1][i], run[s][i], s) / firstCpu);
             std::printf("\n");
         }
     }

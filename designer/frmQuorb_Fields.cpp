@@ -638,8 +638,11 @@ void frmQuorb_Fields::lvwAvailableFields_DblClick() {
             // Without a field frame there is no list for the field.
             const int frame = GetFieldFrame(m_Wiz->CalcType());
             if (frame < 1 || frame > 6) return;
+            // The role of the list the field goes into: the chi-square's
+            // compare fields are "C", whatever letters the stored type is
+            // written in (the frame is found ignoring them).
             HandleTransfer(1, m_lisIndependent[static_cast<std::size_t>(frame)],
-                           m_Wiz->CalcType() == "Chi-Square" ? "C" : "X", false, false);
+                           frame == GetFieldFrame("Chi-Square") ? "C" : "X", false, false);
         } else {
             HandleTransfer(1, m_lisGroup, "G", false, false);
         }

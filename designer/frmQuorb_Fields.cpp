@@ -752,6 +752,8 @@ void frmQuorb_Fields::cmdIgnore_Click() {
 void frmQuorb_Fields::txtScenario_Description_LostFocus() {
     ProcGuard proc(gErr, "frmQuorb_Fields:txtScenario_Description_LostFocus");
     if (Loading() || !m_Wiz) return;
+    // Left as the page showed it: the description stays as stored.
+    if (ShowsAsSet(*m_txtDescription, m_Wiz->Scenario_Description())) return;
     const std::string text = m_txtDescription->text().toStdString();
     if (!dao::NamesEqual(text, m_Wiz->Scenario_Description())) {
         m_Wiz->SetScenario_Description(text);

@@ -19,6 +19,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <limits>
+
 using platform::ui::PixelsFromTwips;
 
 COptionsPage::COptionsPage(const char* formName, const char* caption, int helpTopic, QWidget* parent)
@@ -191,7 +194,14 @@ COptionsPage::BoxResult COptionsPage::BoundedWholeNumber(const QString& text,
                                                          double hi, const char* message) {
     if (text == QString::number((S().*get)())) return BoxResult::Unchanged;
     double v = 0;
-    if (!NumberOf(text, v) || v < lo || v > hi) {
+    // The box takes a single-precision number: its bounds and its rounding
+    // are those of the single nearest the text (50.00000001 is 50,
+    // 2.50000001 is 2.5 and goes to the even 2). A number beyond the singles
+    // lies beyond every bound.
+    const bool number = NumberOf(text, v);
+    const bool single = number && std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max());
+    if (single) v = static_cast<double>(static_cast<float>(v));
+    if (!single || v < lo || v > hi) {
         ShowMessage(QString::fromLatin1(message));
         return BoxResult::Refused;
     }

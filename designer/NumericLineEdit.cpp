@@ -1,5 +1,6 @@
 #include "designer/NumericLineEdit.h"
 
+#include "db/Variant.h"
 #include "util/ui/modZURSTAT.h"
 
 #include <QKeyEvent>
@@ -26,4 +27,9 @@ void NumericLineEdit::keyPressEvent(QKeyEvent* event) {
 void SelectAllLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     QTimer::singleShot(0, this, [this] { SelectAllText(this); });
+}
+
+bool ShowsAsSet(const QLineEdit& box, const std::string& value) {
+    return box.text() == QString::fromStdString(value).left(box.maxLength()) &&
+           dao::CharLength(value) <= static_cast<std::size_t>(box.maxLength());
 }

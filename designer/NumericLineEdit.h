@@ -5,6 +5,8 @@
 // filtered, so the value is checked where it is used).
 #include <QLineEdit>
 
+#include <string>
+
 class NumericLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -24,3 +26,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
 };
+
+// True when the box holds `value` as setting it there shows it, and the
+// value has no more characters than the box's maxLength(). A box keeps at
+// most maxLength() of Qt's text units, and a character beyond the basic
+// plane (an emoji) takes two of them, so a stored text of no more characters
+// than its column holds may be shown cut; left as shown, the box stands for
+// the whole stored text, which is kept. (A longer text, which its column
+// cannot take back, is shown and kept cut.)
+bool ShowsAsSet(const QLineEdit& box, const std::string& value);

@@ -638,8 +638,11 @@ void frmQuorb_Fields::lvwAvailableFields_DblClick() {
             // Without a field frame there is no list for the field.
             const int frame = GetFieldFrame(m_Wiz->CalcType());
             if (frame < 1 || frame > 6) return;
+            // The role of the list the field goes into: the chi-square's
+            // compare fields are "C", whatever letters the stored type is
+            // written in (the frame is found ignoring them).
             HandleTransfer(1, m_lisIndependent[static_cast<std::size_t>(frame)],
-                           m_Wiz->CalcType() == "Chi-Square" ? "C" : "X", false, false);
+                           frame == GetFieldFrame("Chi-Square") ? "C" : "X", false, false);
         } else {
             HandleTransfer(1, m_lisGroup, "G", false, false);
         }
@@ -749,6 +752,8 @@ void frmQuorb_Fields::cmdIgnore_Click() {
 void frmQuorb_Fields::txtScenario_Description_LostFocus() {
     ProcGuard proc(gErr, "frmQuorb_Fields:txtScenario_Description_LostFocus");
     if (Loading() || !m_Wiz) return;
+    // Left as the page showed it: the description stays as stored.
+    if (ShowsAsSet(*m_txtDescription, m_Wiz->Scenario_Description())) return;
     const std::string text = m_txtDescription->text().toStdString();
     if (!dao::NamesEqual(text, m_Wiz->Scenario_Description())) {
         m_Wiz->SetScenario_Description(text);

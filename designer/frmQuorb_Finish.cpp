@@ -142,6 +142,8 @@ void frmQuorb_Finish::LostFocusRule(QLineEdit* box, int which) {
     const std::string current =
         which == 0 ? m_Wiz->Scenario_Description() : (which == 1 ? m_Wiz->OutputTable1() : m_Wiz->OutputTable2());
     if (current == text) return;
+    // The description left as the page showed it stays as stored.
+    if (which == 0 && ShowsAsSet(*box, current)) return;
     if (which == 0) m_Wiz->SetScenario_Description(text);
     else if (which == 1) m_Wiz->SetOutputTable1(text);
     else m_Wiz->SetOutputTable2(text);
@@ -149,7 +151,8 @@ void frmQuorb_Finish::LostFocusRule(QLineEdit* box, int which) {
 }
 
 void frmQuorb_Finish::StoreBoxes() {
-    m_Wiz->SetScenario_Description(m_txtDescription->text().toStdString());
+    if (!ShowsAsSet(*m_txtDescription, m_Wiz->Scenario_Description()))
+        m_Wiz->SetScenario_Description(m_txtDescription->text().toStdString());
     m_Wiz->SetOutputTable1(m_txtName1->text().toStdString());
     m_Wiz->SetOutputTable2(m_txtName2->text().toStdString());
 }

@@ -134,6 +134,10 @@ TEST_F(FieldsPage, DoubleClickPutsNumbersIntoTheTypesListAndTextIntoGroups) {
         {"Regression", "Score", "X", 3}, // never into the Y list
         {"Chi-Square", "Score", "C", 6},
         {"Describe", "Class", "G", 1},
+        // A type stored in other letters by another program shows the same
+        // frame; the field went into its "Compare Fields" list as an X field.
+        {"chi-square", "Score", "C", 6},
+        {"CHI-SQUARE", "Units", "C", 6},
     };
     for (const Case& c : cases) {
         Script script;
@@ -141,6 +145,7 @@ TEST_F(FieldsPage, DoubleClickPutsNumbersIntoTheTypesListAndTextIntoGroups) {
         ASSERT_TRUE(f.page.SelectAvailable(c.field));
         f.page.lvwAvailableFields_DblClick();
         EXPECT_EQ(f.wiz.ScenarioFields().Item(c.field)->Choice(), c.expectedRole) << c.type;
+        EXPECT_EQ(f.page.FieldFrame(), c.frame) << c.type;
     }
 }
 

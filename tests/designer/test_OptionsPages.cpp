@@ -465,6 +465,12 @@ TEST(OptionsPages, NumberBoxesKeepTheirBoundsAndMessages) {
         {5, none, "txtInterV", "50.1", BR::Refused, "10", i50, "50.1", "just above"},
         {5, none, "txtInterV", "1.9", BR::Refused, "10", i50, "1.9", "just below"},
         {5, none, "txtInterV", "", BR::Refused, "10", i50, "", "empty refused here"},
+        // The bounds and the rounding are those of the single-precision
+        // value of the text: 50.00000001 is 50, 2.50000001 is 2.5.
+        {5, none, "txtInterV", "50.00000001", BR::Stored, "50", nullptr, "50.00000001", "single precision: 50"},
+        {5, none, "txtInterV", "1.99999999", BR::Stored, "2", nullptr, "1.99999999", "single precision: 2"},
+        {5, none, "txtInterV", "2.50000001", BR::Stored, "2", nullptr, "2.50000001", "single 2.5: half to the even 2"},
+        {5, none, "txtInterV", "1e40", BR::Refused, "10", i50, "1e40", "beyond a single: above"},
         {5, none, "txtInterV", "10", BR::Unchanged, "10", nullptr, "10", "unchanged text: nothing"},
         {5, none, "txtFreqWidth", "0", BR::Stored, "0", nullptr, "0", "no bounds on the width"},
         {5, none, "txtFreqInit", "-3.5", BR::Stored, "-3.5", nullptr, "-3.5", "not rewritten"},
@@ -473,6 +479,8 @@ TEST(OptionsPages, NumberBoxesKeepTheirBoundsAndMessages) {
         {9, none, "txtRPoly", "1.9", BR::Refused, "2", i9, "1.9", "below"},
         {9, none, "txtRPoly", "8.5", BR::Stored, "8", nullptr, "8.5", "half to even, text kept"},
         {9, none, "txtRPoly", "8.6", BR::Stored, "9", nullptr, "8.6", "rounded"},
+        {9, none, "txtRPoly", "9.00000001", BR::Stored, "9", nullptr, "9.00000001", "single precision: 9"},
+        {9, none, "txtRPoly", "4.50000001", BR::Stored, "4", nullptr, "4.50000001", "single 4.5: half to the even 4"},
         {9, none, "txtRPoly", ".", BR::Refused, "2", i9, ".", "a lone point is no number"},
         {9, none, "txtRPoly", "", BR::Refused, "2", i9, "", "emptied"},
         {9, [](S_& s) { s.SetRPoly(12); }, "txtRPoly", "12", BR::Unchanged, "12", nullptr, "12", "unchanged out of range"},

@@ -5,6 +5,7 @@
 #include "designer/frmDataGridDialog.h"
 #include "designer/frmIgnore.h"
 #include "designer/frmQuorb_Create.h"
+#include "designer/frmQuorb_Fields.h"
 #include "designer/frmQuorb_Finish.h"
 #include "designer/frmQuorb_SelectTable.h"
 #include "engine/Varnello.h"
@@ -421,6 +422,54 @@ TEST_F(FinishPage, NameBoxesTakeNoMoreThanTheirColumnsHold) {
     EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Rows("SELECT Scenario_Output_Table1_Name FROM usysQuorbScenarios"),
               QStringList({"Scenario_Output_Table1_Name=" + QString(50, QLatin1Char('a'))}));
+}
+
+// A description box holds 255 of Qt's text units, a character beyond the
+// basic plane (an emoji) taking two; the column holds 255 characters. A
+// stored description of 200 such characters (another program's) was cut to
+// 255 units when a page showed it, half a character at the end, and leaving
+// the box or saving an edit of the options stored it cut and broken.
+TEST_F(FinishPage, ADescriptionLongerThanItsBoxShowsIsKeptWhenLeftAsShown) {
+    std::string description;
+    for (int i = 0; i < 200; ++i) description += "\xF0\x9F\x98\x80"; // U+1F600, two units each
+    m_wiz.SetScenario_Description(description);
+    m_wiz.SetChanged(false);
+    Script script;
+    {
+        frmQuorb_Fields fields;
+        fields.SetWiz(&m_wiz);
+        auto* box = fields.findChild<QLineEdit*>(QStringLiteral("txtScenario_Description"));
+        ASSERT_NE(box, nullptr);
+        emit box->editingFinished(); // the user passes through the box
+        EXPECT_EQ(m_wiz.Scenario_Description(), description);
+        EXPECT_FALSE(m_wiz.Changed());
+    }
+    frmQuorb_Finish page;
+    page.SetWiz(&m_wiz);
+    emit page.txtDescription()->editingFinished();
+    EXPECT_EQ(m_wiz.Scenario_Description(), description);
+    EXPECT_FALSE(m_wiz.Changed());
+    m_wiz.SetChanged(true); // an option was changed
+    page.cmdNav(3)->click(); // Save
+    EXPECT_EQ(page.NavResult(), 2);
+    EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rows("SELECT Scenario_Description FROM usysQuorbScenarios"),
+              QStringList({"Scenario_Description=" + QString::fromStdString(description)}));
+    // What the user types there is stored as typed.
+    page.txtDescription()->setText(QStringLiteral("Typed"));
+    emit page.txtDescription()->editingFinished();
+    EXPECT_EQ(m_wiz.Scenario_Description(), "Typed");
+    // A description longer than the column holds is saved as the box shows
+    // it, as before: whole it could not be saved at all.
+    frmQuorb_Finish again;
+    m_wiz.SetScenario_Description(std::string(300, 'a'));
+    again.SetWiz(&m_wiz);
+    m_wiz.SetChanged(true);
+    again.cmdNav(3)->click(); // Save
+    EXPECT_EQ(again.NavResult(), 2);
+    EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rows("SELECT Scenario_Description FROM usysQuorbScenarios"),
+              QStringList({"Scenario_Description=" + QString(255, QLatin1Char('a'))}));
 }
 
 TEST_F(FinishPage, SaveAndRunAsksBeforeOverwritingAndDropsOnlyOnYes) {

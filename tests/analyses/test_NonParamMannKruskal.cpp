@@ -58,6 +58,9 @@ TEST_F(MannKruskalTest, MannWhitneyAndKolmogorovSmirnovForEveryPair) {
          "all values equal: no tie-corrected Z"},
         {{{"a", 1.0, 2.7}, {"b", 2.0, 1.0}}, "a", "b", 2.7, 1, 3, 3, 1, 1, 0.5, NAN, NAN, NAN, NAN, 1, 0,
          "weight 2.7 takes two rank positions (a tie of 2) but counts 2.7"},
+        {{{"a", 5.0, 213.0}, {"b", 5.0, 213.0}}, "a", "b", 213, 213, 213 * 213.5, 213 * 213.5, 2, 1,
+         (426.0 * 426 * 426 - 426) / 12, 213.0 * 213 / 2, 213 * 213.5, 0, NAN, 0, 0,
+         "AllValuesEqualOver426RankPositionsHaveNoTieCorrectedZ"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, scenario("2 Sample", true));
@@ -201,6 +204,12 @@ TEST_F(MannKruskalTest, KruskalWallisCountsWeightsAndMissingValues) {
     out = run(samples({{"A", {1, 2}}, {"B", {}}}), scenario("N Sample", false));
     ASSERT_EQ(out.size(), 1u);
     ExpectCells(out[0], {{"Groups", 1}, {"H", NAN}, {"H_(ties)", NAN}}, "one sample");
+    // AllValuesEqualOver426RankPositionsHaveNoTieCorrectedH: Σ(t³ − t) is
+    // N³ − N, so the correction divides by zero.
+    out = run({{"A", 5.0, 213.0}, {"B", 5.0, 213.0}}, scenario("N Sample", true));
+    ASSERT_EQ(out.size(), 1u);
+    ExpectCells(out[0], {{"Count", 426}, {"Groups", 2}, {"SumTies", 426.0 * 426 * 426 - 426}, {"H_(ties)", NAN},
+                         {"Prob_(ties)", NAN}}, "all equal");
 }
 
 TEST_F(MannKruskalTest, MannWhitneyWIsTheRankSumOfTheSmallerSampleAndOfTheFirstWhenEqual) {

@@ -31,6 +31,13 @@ double tTail(double t, int df) {
 }
 double normalTwoSided(double z) { return std::erfc(std::fabs(z) / std::sqrt(2.0)); }
 
+// x = 5 in every record, y = 1, 2, ..., n.
+std::vector<Row> constantXOver(int n) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({5.0, static_cast<double>(i)});
+    return rows;
+}
+
 vtest::ScenarioSpec pairedScenario(bool weighted) {
     vtest::ScenarioSpec s = vtest::ScenarioOn("N", "Paired Fields", "Data", "Out");
     s.options = {{"NPPair_Sign", true}, {"NPPair_Wilcoxon", true}, {"NPPair_Spearman", true}};
@@ -153,6 +160,10 @@ TEST_F(PairedTest, DegenerateFieldsLeaveUndefinedStatisticsNull) {
          {{"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN}, {"Spearman_(ties)", NAN},
           {"Spearman_Prob_(ties)", NAN}, {"TiedGroups_X", 1}, {"TiedGroups_Y", 1}},
          "both constant: rho undefined"},
+        {constantXOver(426),
+         {{"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN}, {"Spearman_(ties)", NAN},
+          {"Spearman_t_(ties)", NAN}, {"Spearman_Prob_(ties)", NAN}, {"TiedGroups_X", 1}, {"TiedGroups_Y", 0}},
+         "SpearmanOfAConstantFieldOf426RecordsIsNull"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, false, true);

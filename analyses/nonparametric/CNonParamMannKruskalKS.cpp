@@ -404,7 +404,7 @@ void CNonParamMannKruskalKS::WriteMannKS(std::int16_t f) {
                         column(MwProb)->SetValue(
                             Moments::DecimalDifference(1.0, zv.Quorb_CalcProb("Z", std::fabs(Z), 0, 0)));
                     }
-                    if (V0 > sumTies) {
+                    if (V0 > sumTies && !ranks.OneRun()) {
                         const double st = std::sqrt(f0 * Moments::DecimalDifference(V0, sumTies));
                         if (st > 0) {
                             const double Zt = dev / st;
@@ -534,7 +534,7 @@ void CNonParamMannKruskalKS::WriteKruskalWallis(std::int16_t f) {
             m_lead.Column(out, "H")->SetValue(H);
             m_lead.Column(out, "Prob")->SetValue(zv.Quorb_CalcProb("C", H, static_cast<double>(groups - 1), 0));
             const double N3 = Moments::DecimalDifference(N * N * N, N);
-            if (N > 1 && sumTies != N3) {
+            if (N > 1 && sumTies != N3 && !ranks.OneRun()) {
                 const double Ht = H / Moments::DecimalDifference(1.0, sumTies / N3);
                 m_lead.Column(out, "H_(ties)")->SetValue(Ht);
                 m_lead.Column(out, "Prob_(ties)")->SetValue(zv.Quorb_CalcProb("C", Ht, static_cast<double>(groups - 1), 0));

@@ -61,6 +61,10 @@ TEST_F(MannKruskalTest, MannWhitneyAndKolmogorovSmirnovForEveryPair) {
         {{{"a", 5.0, 213.0}, {"b", 5.0, 213.0}}, "a", "b", 213, 213, 213 * 213.5, 213 * 213.5, 2, 1,
          (426.0 * 426 * 426 - 426) / 12, 213.0 * 213 / 2, 213 * 213.5, 0, NAN, 0, 0,
          "AllValuesEqualOver426RankPositionsHaveNoTieCorrectedZ"},
+        // (N^3 - N)/12 = 3003361340722015 for N = 330316, taken exactly.
+        {{{"a", 5.0, 165158.0}, {"b", 5.0, 165158.0}}, "a", "b", 165158, 165158, 165158 * 165158.5,
+         165158 * 165158.5, 2, 1, 3003361340722015.0, 165158.0 * 165158 / 2, 165158 * 165158.5, 0, NAN, 0, 0,
+         "AllValuesEqualOverHugeWeightsHaveNoTieCorrectedZ"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, scenario("2 Sample", true));
@@ -210,6 +214,10 @@ TEST_F(MannKruskalTest, KruskalWallisCountsWeightsAndMissingValues) {
     ASSERT_EQ(out.size(), 1u);
     ExpectCells(out[0], {{"Count", 426}, {"Groups", 2}, {"SumTies", 426.0 * 426 * 426 - 426}, {"H_(ties)", NAN},
                          {"Prob_(ties)", NAN}}, "all equal");
+    // AllValuesEqualOverHugeWeightsHaveNoTieCorrectedH: N = 330316, N^3 beyond 2^53.
+    out = run({{"A", 5.0, 165158.0}, {"B", 5.0, 165158.0}}, scenario("N Sample", true));
+    ASSERT_EQ(out.size(), 1u);
+    ExpectCells(out[0], {{"Count", 330316}, {"Groups", 2}, {"H_(ties)", NAN}, {"Prob_(ties)", NAN}}, "huge weights");
 }
 
 TEST_F(MannKruskalTest, MannWhitneyWIsTheRankSumOfTheSmallerSampleAndOfTheFirstWhenEqual) {

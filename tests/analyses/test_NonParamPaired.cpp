@@ -199,6 +199,27 @@ TEST_F(PairedTest, WeightsAndMissingValues) {
                 "two rank positions");
 }
 
+TEST_F(PairedTest, SpearmanOfAFieldConstantOverHugeWeightsIsNull) {
+    // 330316 rank positions: n^3 is beyond 2^53, where n·n·n and the tie
+    // term's own cube round differently; one tie over every position still
+    // leaves no rank variance.
+    const double h = 165158;
+    const struct {
+        std::vector<Row> rows;
+        const char* why;
+    } cases[] = {
+        {{{5.0, 1.0, h}, {5.0, 2.0, h}}, "constant x"},
+        {{{1.0, 7.0, h}, {2.0, 7.0, h}}, "constant y"},
+    };
+    for (const auto& c : cases) {
+        auto out = run(c.rows, true);
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], {{"Count_of_Y", 2 * h}, {"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN},
+                             {"Spearman_(ties)", NAN}, {"Spearman_t_(ties)", NAN}, {"Spearman_Prob_(ties)", NAN}},
+                    c.why);
+    }
+}
+
 TEST(KendallScore, NLogNCountMatchesThePairLoopWithTiesAndWeights) {
     std::mt19937 gen(7);
     std::uniform_int_distribution<int> v(1, 6), w(1, 3);

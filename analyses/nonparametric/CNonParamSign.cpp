@@ -12,6 +12,14 @@ using namespace dao;
 
 namespace {
 
+// Adds x to the compensated sum (sum, low): the low part keeps what the
+// rounding of the sum lost.
+void addCompensated(double& sum, double& low, double x) {
+    const double t = sum + x;
+    low += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+}
+
 // Standard normal distribution function from the engine's central area.
 double normalCdf(CZValue& zv, double z) {
     if (z == 0) return 0.5;
@@ -116,6 +124,7 @@ void CNonParamSign::InitData() {
     Guard("InitData", [&] {
         m_used = 0;
         m_W = m_first = m_dev = m_last = m_devQuarter = 0;
+        m_sumWX = m_sumWXLow = m_sumW = m_sumWLow = 0;
         m_poisson = true;
         m_spool->BeginGroup();
     });
@@ -136,6 +145,10 @@ void CNonParamSign::CalcData() {
         // Deviations from the first value keep the digits of a large common offset.
         m_dev += w * (x - m_first);
         m_devQuarter += w / m_W * ((x * 0.25 - m_first * 0.25) - m_devQuarter);
+        const double wx = w * x;
+        addCompensated(m_sumWX, m_sumWXLow, wx);
+        addCompensated(m_sumWX, m_sumWXLow, std::fma(w, x, -wx));
+        addCompensated(m_sumW, m_sumWLow, w);
         if (m_poisson && !(x >= 0 && std::floor(x) == x)) m_poisson = false;
         m_spool->Add(x, w);
     });
@@ -168,7 +181,19 @@ void CNonParamSign::WriteSign() {
     if (m_W <= 1) return;
     // About the first value: a sum of values near 1e15 drops their spread.
     // In quarters where the deviations' sum is beyond a double's range.
-    const double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
+    double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
+    // The values are compared with the mean itself: the deviations' sum
+    // rounds once per value, which leaves 0.1, 1.0, 1.9 a mean of
+    // 0.9999999999999999 and 1.0 above it. The sums kept with their
+    // rounding give the mean's nearest double where they are finite; their
+    // quotient is taken with the remainder of its first digits, so that
+    // a sum near 1e18 (values near 1e15) keeps its last units.
+    if (std::isfinite(m_sumWX) && std::isfinite(m_sumWXLow) && m_sumW > 0 && std::isfinite(m_sumW)) {
+        const double q = m_sumWX / m_sumW;
+        const double r = std::fma(-q, m_sumW, m_sumWX) + (m_sumWXLow - q * m_sumWLow);
+        const double m = q + r / m_sumW;
+        if (std::isfinite(m)) mean = m;
+    }
     // Weighted counts are summed exactly and brought to whole numbers once:
     // [test][below, equal, above], the tests Mean, Median, Custom.
     double counts[3][3] = {};

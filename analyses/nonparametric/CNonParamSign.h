@@ -89,6 +89,9 @@ private:
     // mean where the deviations' sum is beyond a double's range (values
     // spanning -1.5e308 to 1.7e308).
     double m_devQuarter = 0;
+    // Σw·x and Σw, each with the rounding of its products and additions kept
+    // beside it: the mean the sign test compares with is their quotient.
+    double m_sumWX = 0, m_sumWXLow = 0, m_sumW = 0, m_sumWLow = 0;
     bool m_poisson = true;
     LeadColumns m_outColumns; // the output row's columns, found once
 };

@@ -20,6 +20,19 @@ void addCompensated(double& sum, double& low, double x) {
     sum = t;
 }
 
+// Adds the weight w to the decimal sum: false, leaving the sum as it was,
+// when w lies outside the decimal type's digits (below 1e-14 or from 1e15,
+// where its 15 significant digits are not all kept) or the sum overflows.
+bool addDecimalWeight(Decimal& sum, double w) {
+    if (!(w >= 1e-14 && w < 1e15)) return false;
+    try {
+        sum += Decimal(w);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Standard normal distribution function from the engine's central area.
 double normalCdf(CZValue& zv, double z) {
     if (z == 0) return 0.5;
@@ -125,6 +138,8 @@ void CNonParamSign::InitData() {
         m_used = 0;
         m_W = m_first = m_dev = m_last = m_devQuarter = 0;
         m_sumWX = m_sumWXLow = m_sumW = m_sumWLow = 0;
+        m_decW = Decimal();
+        m_decWOk = true;
         m_poisson = true;
         m_spool->BeginGroup();
     });
@@ -149,6 +164,7 @@ void CNonParamSign::CalcData() {
         addCompensated(m_sumWX, m_sumWXLow, wx);
         addCompensated(m_sumWX, m_sumWXLow, std::fma(w, x, -wx));
         addCompensated(m_sumW, m_sumWLow, w);
+        if (m_decWOk && m_s.bW && m_median) m_decWOk = addDecimalWeight(m_decW, w);
         if (m_poisson && !(x >= 0 && std::floor(x) == x)) m_poisson = false;
         m_spool->Add(x, w);
     });
@@ -211,11 +227,18 @@ void CNonParamSign::WriteSign() {
     std::int64_t position = 0;
     double run = 0;
     bool found = false;
+    const bool decimalWeights = m_s.bW && m_decWOk;
+    const Decimal decHalf = decimalWeights ? m_decW / Decimal(2) : Decimal();
+    Decimal decRun;
     m_spool->Replay([&](double x, double w) {
         if (m_mean) count(0, mean, x, w);
         if (m_custom) count(2, m_s.CustomValue, x, w);
         if (!m_median || found) return;
-        if (m_s.bW) {
+        if (decimalWeights) {
+            decRun += Decimal(w);
+            median = x;
+            found = decRun >= decHalf;
+        } else if (m_s.bW) {
             run += w;
             median = x;
             found = run >= m_W / 2;

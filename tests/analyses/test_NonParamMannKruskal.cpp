@@ -239,3 +239,28 @@ TEST_F(MannKruskalTest, MannWhitneyWIsTheRankSumOfTheSmallerSampleAndOfTheFirstW
         ExpectCells(out[0], {{"SumRank-1", c.R1}, {"SumRank-2", c.R2}, {"MW_W", c.W}}, c.why);
     }
 }
+
+TEST_F(MannKruskalTest, HugeWholeWeightsKeepUAndHWithinTheirRange) {
+    // Whole weights beyond 2^53 in their products: U counts pairs, so it
+    // lies between 0 and n1·n2; H is a sum of squares, so it is not below 0.
+    // All of sample a lies below all of sample b: U = 0, U' = n1·n2.
+    const double n1 = 123456789, n2 = 30000000;
+    const struct {
+        std::vector<Row> rows;
+        const char* type;
+        std::vector<Cell> values;
+        const char* why;
+    } cases[] = {
+        {{{"a", -12.0, n1}, {"b", -4.5, n2}}, "2 Sample", {{"MW_U", 0}, {"MW_U_Prime", n1 * n2}},
+         "MannWhitneyUOfHugeWeightsIsNotNegative"},
+        {{{"a", -4.5, n1}, {"b", -12.0, n2}}, "2 Sample", {{"MW_U", 0}, {"MW_U_Prime", n1 * n2}},
+         "the same with sample a above b"},
+        {{{"A", 5.0, 30000000.0}, {"B", 5.0, 30000001.0}}, "N Sample", {{"H", 0}, {"Prob", 1}},
+         "KruskalWallisHOfOneValueIsNotNegative: every mean rank is (N + 1) / 2"},
+    };
+    for (const auto& c : cases) {
+        auto out = run(c.rows, scenario(c.type, true));
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], c.values, c.why);
+    }
+}

@@ -157,7 +157,13 @@ double deviation(double x, double k, Form kForm, std::int64_t kMant, int kScale)
         };
         Int128 xs = shift(static_cast<Int128>(xMant), scale - xScale);
         Int128 ks = shift(static_cast<Int128>(kMant), scale - kScale);
-        return static_cast<double>(xs - ks) / kExactPow10[scale];
+        const Int128 d = xs - ks;
+        // Up to 2^53 the digits are an exact double and the one division
+        // rounds; beyond, converting them would round before the division
+        // does (8012006001 − 2001 came out as 8012003999.999999).
+        constexpr Int128 kExactInteger = Int128(1) << 53;
+        if (d <= kExactInteger && d >= -kExactInteger) return static_cast<double>(d) / kExactPow10[scale];
+        return scaledInteger(d, -scale);
     }
     dao::Decimal dx, dk;
     if (exactDecimal(x, dx) && exactDecimal(k, dk)) return (dx - dk).ToDouble();

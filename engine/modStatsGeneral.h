@@ -107,6 +107,10 @@ public:
     double Run(double W);
     // Rank positions given so far.
     double Positions() const noexcept { return m_p; }
+    // Every position given so far lies in one tied run: the values have no
+    // rank variance. Beyond 2^53, N^3 - N taken from N and the cube term of
+    // that one run can round apart, so it is asked here and not of them.
+    bool OneRun() const noexcept { return tiedGroups == 1 && tiedObservations == m_p; }
 
     double tiedObservations = 0, cubeTerm = 0, tiedGroups = 0, kendall1 = 0, kendall2 = 0, kendall3 = 0;
 

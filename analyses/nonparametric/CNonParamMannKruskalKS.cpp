@@ -382,6 +382,10 @@ void CNonParamMannKruskalKS::WriteMannKS(std::int16_t f) {
                     const double P12 = n1 * n2;
                     double U = Moments::DecimalDifference(n1 * (n1 + 1) / 2 + P12, R1);
                     if (P12 / 2 < U) U = Moments::DecimalDifference(P12, U);
+                    // U counts pairs, never below 0: beyond 2^53 the sums it
+                    // is taken from round (123456789·123456790/2 + n1·n2
+                    // left it at -1 where it is 0).
+                    if (U < 0) U = 0;
                     column(SumRank1)->SetValue(R1);
                     column(SumRank2)->SetValue(R2);
                     column(MeanRank1)->SetValue(R1 / N1);
@@ -404,7 +408,7 @@ void CNonParamMannKruskalKS::WriteMannKS(std::int16_t f) {
                         column(MwProb)->SetValue(
                             Moments::DecimalDifference(1.0, zv.Quorb_CalcProb("Z", std::fabs(Z), 0, 0)));
                     }
-                    if (V0 > sumTies) {
+                    if (V0 > sumTies && !ranks.OneRun()) {
                         const double st = std::sqrt(f0 * Moments::DecimalDifference(V0, sumTies));
                         if (st > 0) {
                             const double Zt = dev / st;
@@ -530,11 +534,15 @@ void CNonParamMannKruskalKS::WriteKruskalWallis(std::int16_t f) {
         m_lead.Column(out, "SumTies")->SetValue(sumTies);
         if (N > 0 && groups > 1) {
             CZValue zv;
-            const double H = Moments::DecimalDifference(12 * S / (N * (N + 1)), 3 * (N + 1));
+            // A sum of squares is never below 0: where every sample has the
+            // same mean rank the two terms are equal, and their rounding
+            // (weights beyond 2^53 in their products) could leave the
+            // difference a few units of the last place below 0.
+            const double H = std::max(0.0, Moments::DecimalDifference(12 * S / (N * (N + 1)), 3 * (N + 1)));
             m_lead.Column(out, "H")->SetValue(H);
             m_lead.Column(out, "Prob")->SetValue(zv.Quorb_CalcProb("C", H, static_cast<double>(groups - 1), 0));
             const double N3 = Moments::DecimalDifference(N * N * N, N);
-            if (N > 1 && sumTies != N3) {
+            if (N > 1 && sumTies != N3 && !ranks.OneRun()) {
                 const double Ht = H / Moments::DecimalDifference(1.0, sumTies / N3);
                 m_lead.Column(out, "H_(ties)")->SetValue(Ht);
                 m_lead.Column(out, "Prob_(ties)")->SetValue(zv.Quorb_CalcProb("C", Ht, static_cast<double>(groups - 1), 0));

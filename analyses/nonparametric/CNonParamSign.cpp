@@ -12,6 +12,27 @@ using namespace dao;
 
 namespace {
 
+// Adds x to the compensated sum (sum, low): the low part keeps what the
+// rounding of the sum lost.
+void addCompensated(double& sum, double& low, double x) {
+    const double t = sum + x;
+    low += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+    sum = t;
+}
+
+// Adds the weight w to the decimal sum: false, leaving the sum as it was,
+// when w lies outside the decimal type's digits (below 1e-14 or from 1e15,
+// where its 15 significant digits are not all kept) or the sum overflows.
+bool addDecimalWeight(Decimal& sum, double w) {
+    if (!(w >= 1e-14 && w < 1e15)) return false;
+    try {
+        sum += Decimal(w);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Standard normal distribution function from the engine's central area.
 double normalCdf(CZValue& zv, double z) {
     if (z == 0) return 0.5;
@@ -116,6 +137,9 @@ void CNonParamSign::InitData() {
     Guard("InitData", [&] {
         m_used = 0;
         m_W = m_first = m_dev = m_last = m_devQuarter = 0;
+        m_sumWX = m_sumWXLow = m_sumW = m_sumWLow = 0;
+        m_decW = Decimal();
+        m_decWOk = true;
         m_poisson = true;
         m_spool->BeginGroup();
     });
@@ -136,6 +160,11 @@ void CNonParamSign::CalcData() {
         // Deviations from the first value keep the digits of a large common offset.
         m_dev += w * (x - m_first);
         m_devQuarter += w / m_W * ((x * 0.25 - m_first * 0.25) - m_devQuarter);
+        const double wx = w * x;
+        addCompensated(m_sumWX, m_sumWXLow, wx);
+        addCompensated(m_sumWX, m_sumWXLow, std::fma(w, x, -wx));
+        addCompensated(m_sumW, m_sumWLow, w);
+        if (m_decWOk && m_s.bW && m_median) m_decWOk = addDecimalWeight(m_decW, w);
         if (m_poisson && !(x >= 0 && std::floor(x) == x)) m_poisson = false;
         m_spool->Add(x, w);
     });
@@ -168,7 +197,19 @@ void CNonParamSign::WriteSign() {
     if (m_W <= 1) return;
     // About the first value: a sum of values near 1e15 drops their spread.
     // In quarters where the deviations' sum is beyond a double's range.
-    const double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
+    double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
+    // The values are compared with the mean itself: the deviations' sum
+    // rounds once per value, which leaves 0.1, 1.0, 1.9 a mean of
+    // 0.9999999999999999 and 1.0 above it. The sums kept with their
+    // rounding give the mean's nearest double where they are finite; their
+    // quotient is taken with the remainder of its first digits, so that
+    // a sum near 1e18 (values near 1e15) keeps its last units.
+    if (std::isfinite(m_sumWX) && std::isfinite(m_sumWXLow) && m_sumW > 0 && std::isfinite(m_sumW)) {
+        const double q = m_sumWX / m_sumW;
+        const double r = std::fma(-q, m_sumW, m_sumWX) + (m_sumWXLow - q * m_sumWLow);
+        const double m = q + r / m_sumW;
+        if (std::isfinite(m)) mean = m;
+    }
     // Weighted counts are summed exactly and brought to whole numbers once:
     // [test][below, equal, above], the tests Mean, Median, Custom.
     double counts[3][3] = {};
@@ -186,11 +227,18 @@ void CNonParamSign::WriteSign() {
     std::int64_t position = 0;
     double run = 0;
     bool found = false;
+    const bool decimalWeights = m_s.bW && m_decWOk;
+    const Decimal decHalf = decimalWeights ? m_decW / Decimal(2) : Decimal();
+    Decimal decRun;
     m_spool->Replay([&](double x, double w) {
         if (m_mean) count(0, mean, x, w);
         if (m_custom) count(2, m_s.CustomValue, x, w);
         if (!m_median || found) return;
-        if (m_s.bW) {
+        if (decimalWeights) {
+            decRun += Decimal(w);
+            median = x;
+            found = decRun >= decHalf;
+        } else if (m_s.bW) {
             run += w;
             median = x;
             found = run >= m_W / 2;

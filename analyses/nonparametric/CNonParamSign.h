@@ -18,6 +18,7 @@
 // values are spooled as they are read (ValueSpool: in memory up to a limit,
 // then in the work table) and walked again for the comparisons, so memory
 // does not grow with the number of records.
+#include "db/Decimal.h"
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
 #include "engine/CZValue.h"
@@ -89,6 +90,15 @@ private:
     // mean where the deviations' sum is beyond a double's range (values
     // spanning -1.5e308 to 1.7e308).
     double m_devQuarter = 0;
+    // Σw·x and Σw, each with the rounding of its products and additions kept
+    // beside it: the mean the sign test compares with is their quotient.
+    double m_sumWX = 0, m_sumWXLow = 0, m_sumW = 0, m_sumWLow = 0;
+    // Σw in the scaled decimal type, while every weight lies within its
+    // range: the weighted median is where the running weight reaches half
+    // of it, so weights typed as decimals (0.7 of 0.7 + 0.4 + 0.3) reach
+    // half exactly where they do on paper.
+    dao::Decimal m_decW;
+    bool m_decWOk = true;
     bool m_poisson = true;
     LeadColumns m_outColumns; // the output row's columns, found once
 };

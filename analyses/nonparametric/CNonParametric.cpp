@@ -417,7 +417,7 @@ CNonParametric::Rank CNonParametric::CalcSpearmanTauKS(std::int16_t i) {
         // undefined for it, with or without the ties' correction.
         const double n3 = Moments::DecimalDifference(n * n * n, n);
         const double Sx = Moments::DecimalDifference(n3, tx[1]) / 12, Sy = Moments::DecimalDifference(n3, ty[1]) / 12;
-        r.rhoDefined = Sx > 0 && Sy > 0;
+        r.rhoDefined = Sx > 0 && Sy > 0 && !xr.OneRun() && !yr.OneRun();
         if (m_s.Spearman && n > 1 && r.rhoDefined) {
             r.rho = Moments::DecimalDifference(1.0, 6 * D / ((n * n - 1) * n));
             // Two rank positions always agree perfectly (rho = ±1): t is 0,

@@ -163,6 +163,9 @@ TEST(Moments, DecimalDifferenceTakesTheValuesAsTyped) {
         {1e30, 1e29, 1e30 - 1e29},                 // beyond the decimal range
         {1e15 + 0.125, 1e15, 0.125},               // needs more than 15 digits: the binary values count
         {5.0, 0.0, 5.0},
+        {8012006001.0, 2001.0, 8012004000.0},      // more digits than a double holds at the common scale: rounded once
+        {77308776.0, 426.0, 77308350.0},           // n^3 and n of 426 records
+        {-77308776.0, -426.0, -77308350.0},
     };
     for (const auto& c : cases) EXPECT_EQ(Moments::DecimalDifference(c.x, c.k), c.expected) << c.x << " - " << c.k;
 }

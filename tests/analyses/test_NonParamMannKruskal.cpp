@@ -58,6 +58,13 @@ TEST_F(MannKruskalTest, MannWhitneyAndKolmogorovSmirnovForEveryPair) {
          "all values equal: no tie-corrected Z"},
         {{{"a", 1.0, 2.7}, {"b", 2.0, 1.0}}, "a", "b", 2.7, 1, 3, 3, 1, 1, 0.5, NAN, NAN, NAN, NAN, 1, 0,
          "weight 2.7 takes two rank positions (a tie of 2) but counts 2.7"},
+        {{{"a", 5.0, 213.0}, {"b", 5.0, 213.0}}, "a", "b", 213, 213, 213 * 213.5, 213 * 213.5, 2, 1,
+         (426.0 * 426 * 426 - 426) / 12, 213.0 * 213 / 2, 213 * 213.5, 0, NAN, 0, 0,
+         "AllValuesEqualOver426RankPositionsHaveNoTieCorrectedZ"},
+        // (N^3 - N)/12 = 3003361340722015 for N = 330316, taken exactly.
+        {{{"a", 5.0, 165158.0}, {"b", 5.0, 165158.0}}, "a", "b", 165158, 165158, 165158 * 165158.5,
+         165158 * 165158.5, 2, 1, 3003361340722015.0, 165158.0 * 165158 / 2, 165158 * 165158.5, 0, NAN, 0, 0,
+         "AllValuesEqualOverHugeWeightsHaveNoTieCorrectedZ"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, scenario("2 Sample", true));
@@ -201,6 +208,16 @@ TEST_F(MannKruskalTest, KruskalWallisCountsWeightsAndMissingValues) {
     out = run(samples({{"A", {1, 2}}, {"B", {}}}), scenario("N Sample", false));
     ASSERT_EQ(out.size(), 1u);
     ExpectCells(out[0], {{"Groups", 1}, {"H", NAN}, {"H_(ties)", NAN}}, "one sample");
+    // AllValuesEqualOver426RankPositionsHaveNoTieCorrectedH: Σ(t³ − t) is
+    // N³ − N, so the correction divides by zero.
+    out = run({{"A", 5.0, 213.0}, {"B", 5.0, 213.0}}, scenario("N Sample", true));
+    ASSERT_EQ(out.size(), 1u);
+    ExpectCells(out[0], {{"Count", 426}, {"Groups", 2}, {"SumTies", 426.0 * 426 * 426 - 426}, {"H_(ties)", NAN},
+                         {"Prob_(ties)", NAN}}, "all equal");
+    // AllValuesEqualOverHugeWeightsHaveNoTieCorrectedH: N = 330316, N^3 beyond 2^53.
+    out = run({{"A", 5.0, 165158.0}, {"B", 5.0, 165158.0}}, scenario("N Sample", true));
+    ASSERT_EQ(out.size(), 1u);
+    ExpectCells(out[0], {{"Count", 330316}, {"Groups", 2}, {"H_(ties)", NAN}, {"Prob_(ties)", NAN}}, "huge weights");
 }
 
 TEST_F(MannKruskalTest, MannWhitneyWIsTheRankSumOfTheSmallerSampleAndOfTheFirstWhenEqual) {
@@ -220,5 +237,30 @@ TEST_F(MannKruskalTest, MannWhitneyWIsTheRankSumOfTheSmallerSampleAndOfTheFirstW
         auto out = run(c.rows, scenario("2 Sample", false));
         ASSERT_EQ(out.size(), 1u) << c.why;
         ExpectCells(out[0], {{"SumRank-1", c.R1}, {"SumRank-2", c.R2}, {"MW_W", c.W}}, c.why);
+    }
+}
+
+TEST_F(MannKruskalTest, HugeWholeWeightsKeepUAndHWithinTheirRange) {
+    // Whole weights beyond 2^53 in their products: U counts pairs, so it
+    // lies between 0 and n1·n2; H is a sum of squares, so it is not below 0.
+    // All of sample a lies below all of sample b: U = 0, U' = n1·n2.
+    const double n1 = 123456789, n2 = 30000000;
+    const struct {
+        std::vector<Row> rows;
+        const char* type;
+        std::vector<Cell> values;
+        const char* why;
+    } cases[] = {
+        {{{"a", -12.0, n1}, {"b", -4.5, n2}}, "2 Sample", {{"MW_U", 0}, {"MW_U_Prime", n1 * n2}},
+         "MannWhitneyUOfHugeWeightsIsNotNegative"},
+        {{{"a", -4.5, n1}, {"b", -12.0, n2}}, "2 Sample", {{"MW_U", 0}, {"MW_U_Prime", n1 * n2}},
+         "the same with sample a above b"},
+        {{{"A", 5.0, 30000000.0}, {"B", 5.0, 30000001.0}}, "N Sample", {{"H", 0}, {"Prob", 1}},
+         "KruskalWallisHOfOneValueIsNotNegative: every mean rank is (N + 1) / 2"},
+    };
+    for (const auto& c : cases) {
+        auto out = run(c.rows, scenario(c.type, true));
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], c.values, c.why);
     }
 }

@@ -31,6 +31,13 @@ double tTail(double t, int df) {
 }
 double normalTwoSided(double z) { return std::erfc(std::fabs(z) / std::sqrt(2.0)); }
 
+// x = 5 in every record, y = 1, 2, ..., n.
+std::vector<Row> constantXOver(int n) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({5.0, static_cast<double>(i)});
+    return rows;
+}
+
 vtest::ScenarioSpec pairedScenario(bool weighted) {
     vtest::ScenarioSpec s = vtest::ScenarioOn("N", "Paired Fields", "Data", "Out");
     s.options = {{"NPPair_Sign", true}, {"NPPair_Wilcoxon", true}, {"NPPair_Spearman", true}};
@@ -153,6 +160,10 @@ TEST_F(PairedTest, DegenerateFieldsLeaveUndefinedStatisticsNull) {
          {{"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN}, {"Spearman_(ties)", NAN},
           {"Spearman_Prob_(ties)", NAN}, {"TiedGroups_X", 1}, {"TiedGroups_Y", 1}},
          "both constant: rho undefined"},
+        {constantXOver(426),
+         {{"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN}, {"Spearman_(ties)", NAN},
+          {"Spearman_t_(ties)", NAN}, {"Spearman_Prob_(ties)", NAN}, {"TiedGroups_X", 1}, {"TiedGroups_Y", 0}},
+         "SpearmanOfAConstantFieldOf426RecordsIsNull"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, false, true);
@@ -186,6 +197,27 @@ TEST_F(PairedTest, WeightsAndMissingValues) {
     ExpectCells(out[0], {{"Count_of_Y", 3}, {"Spearman", -1}, {"Spearman_t", 0}, {"Spearman_Prob", 1},
                          {"Spearman_(ties)", -1}, {"Spearman_t_(ties)", 0}, {"Spearman_Prob_(ties)", 1}},
                 "two rank positions");
+}
+
+TEST_F(PairedTest, SpearmanOfAFieldConstantOverHugeWeightsIsNull) {
+    // 330316 rank positions: n^3 is beyond 2^53, where n·n·n and the tie
+    // term's own cube round differently; one tie over every position still
+    // leaves no rank variance.
+    const double h = 165158;
+    const struct {
+        std::vector<Row> rows;
+        const char* why;
+    } cases[] = {
+        {{{5.0, 1.0, h}, {5.0, 2.0, h}}, "constant x"},
+        {{{1.0, 7.0, h}, {2.0, 7.0, h}}, "constant y"},
+    };
+    for (const auto& c : cases) {
+        auto out = run(c.rows, true);
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], {{"Count_of_Y", 2 * h}, {"Spearman", NAN}, {"Spearman_t", NAN}, {"Spearman_Prob", NAN},
+                             {"Spearman_(ties)", NAN}, {"Spearman_t_(ties)", NAN}, {"Spearman_Prob_(ties)", NAN}},
+                    c.why);
+    }
 }
 
 TEST(KendallScore, NLogNCountMatchesThePairLoopWithTiesAndWeights) {

@@ -88,6 +88,19 @@ TEST_F(SignFitTest, SignTestAgainstMeanMedianAndCustomValue) {
          "weighted median: first value whose running weight reaches half"},
         {{{1.0, 0.5}, {2.0, 0.5}, {3.0, 0.5}, {9.0, 1.0}}, true, 5, {{4.8, 2, 0, 1}, {3, 1, 0, 1}, {5, 2, 0, 1}},
          "SignCountersRoundOnce: 0.5 + 0.5 + 0.5 = 1.5 counts 2, one 0.5 counts 0 (mean 12 / 2.5; median where 1.5 >= 1.25)"},
+        // TheMeanOfDecimalValuesIsTheirMeanNotAnotherDoubleBesideIt: 0.1, 1.0,
+        // 1.9 average 1 (3 / 3), so 1.0 lies on the mean, neither below nor above it.
+        {plain({0.1, 1.0, 1.9}), false, 1, {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}, "0.1, 1.0, 1.9: mean 1"},
+        {plain({0.1, 0.5, 0.9}), false, 0, {{0.5, 1, 1, 1}, {0.5, 1, 1, 1}, {0, 0, 0, 3}}, "0.1, 0.5, 0.9: mean 0.5"},
+        {plain({0, 0, 1e-12, 2e-12, 2e-12}), false, 0, {{1e-12, 2, 1, 2}, {1e-12, 2, 1, 2}, {0, 0, 2, 3}},
+         "0, 0, 1e-12, 2e-12, 2e-12: mean 1e-12"},
+        {{{0.1, 2.0}, {0.4, 1.0}, {1.0, 1.0}}, true, 0, {{0.4, 2, 1, 1}, {0.1, 0, 2, 2}, {0, 0, 0, 4}},
+         "weights 2, 1, 1 on 0.1, 0.4, 1.0: mean 1.6 / 4 = 0.4, median 0.1 (running weight 2 of 4)"},
+        // TheWeightedMedianIsWhereTheWeightsReachHalfAsTyped: weights 0.7, 0.4,
+        // 0.3 add up to 1.4; the first weight, 0.7, is half of it, so the
+        // median is the first value. Mean 2.4 / 1.4 = 12 / 7.
+        {{{1.0, 0.7}, {2.0, 0.4}, {3.0, 0.3}}, true, 0, {{12.0 / 7, 1, 0, 1}, {1, 0, 1, 1}, {0, 0, 0, 1}},
+         "weights 0.7, 0.4, 0.3 on 1, 2, 3: median 1"},
     };
     for (std::size_t limit : kSpoolLimits)
     for (const auto& c : cases) {

@@ -12,14 +12,6 @@ using namespace dao;
 
 namespace {
 
-// Adds x to the compensated sum (sum, low): the low part keeps what the
-// rounding of the sum lost.
-void addCompensated(double& sum, double& low, double x) {
-    const double t = sum + x;
-    low += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
-    sum = t;
-}
-
 // Adds the weight w to the decimal sum: false, leaving the sum as it was,
 // when w lies outside the decimal type's digits (below 1e-14 or from 1e15,
 // where its 15 significant digits are not all kept) or the sum overflows.
@@ -137,7 +129,7 @@ void CNonParamSign::InitData() {
     Guard("InitData", [&] {
         m_used = 0;
         m_W = m_first = m_dev = m_last = m_devQuarter = 0;
-        m_sumWX = m_sumWXLow = m_sumW = m_sumWLow = 0;
+        m_sumWX = m_sumW = DoubleDouble();
         m_decW = Decimal();
         m_decWOk = true;
         m_poisson = true;
@@ -160,10 +152,8 @@ void CNonParamSign::CalcData() {
         // Deviations from the first value keep the digits of a large common offset.
         m_dev += w * (x - m_first);
         m_devQuarter += w / m_W * ((x * 0.25 - m_first * 0.25) - m_devQuarter);
-        const double wx = w * x;
-        addCompensated(m_sumWX, m_sumWXLow, wx);
-        addCompensated(m_sumWX, m_sumWXLow, std::fma(w, x, -wx));
-        addCompensated(m_sumW, m_sumWLow, w);
+        m_sumWX += DoubleDouble::TwoProd(w, x);
+        m_sumW += DoubleDouble(w);
         if (m_decWOk && m_s.bW && m_median) m_decWOk = addDecimalWeight(m_decW, w);
         if (m_poisson && !(x >= 0 && std::floor(x) == x)) m_poisson = false;
         m_spool->Add(x, w);
@@ -200,14 +190,11 @@ void CNonParamSign::WriteSign() {
     double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
     // The values are compared with the mean itself: the deviations' sum
     // rounds once per value, which leaves 0.1, 1.0, 1.9 a mean of
-    // 0.9999999999999999 and 1.0 above it. The sums kept with their
-    // rounding give the mean's nearest double where they are finite; their
-    // quotient is taken with the remainder of its first digits, so that
-    // a sum near 1e18 (values near 1e15) keeps its last units.
-    if (std::isfinite(m_sumWX) && std::isfinite(m_sumWXLow) && m_sumW > 0 && std::isfinite(m_sumW)) {
-        const double q = m_sumWX / m_sumW;
-        const double r = std::fma(-q, m_sumW, m_sumWX) + (m_sumWXLow - q * m_sumWLow);
-        const double m = q + r / m_sumW;
+    // 0.9999999999999999 and 1.0 above it. Σw·x over Σw in double-double
+    // gives the mean's nearest double where the sums are finite (a sum near
+    // 1e18, of values near 1e15, keeps its last units).
+    if (m_sumWX.IsFinite() && m_sumW.IsFinite() && m_sumW.hi > 0) {
+        const double m = (m_sumWX / m_sumW).ToDouble();
         if (std::isfinite(m)) mean = m;
     }
     // Weighted counts are summed exactly and brought to whole numbers once:

@@ -22,6 +22,7 @@
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
 #include "engine/CZValue.h"
+#include "engine/DoubleDouble.h"
 #include "engine/modStatsGeneral.h"
 
 #include <cstdint>
@@ -90,9 +91,9 @@ private:
     // mean where the deviations' sum is beyond a double's range (values
     // spanning -1.5e308 to 1.7e308).
     double m_devQuarter = 0;
-    // Σw·x and Σw, each with the rounding of its products and additions kept
-    // beside it: the mean the sign test compares with is their quotient.
-    double m_sumWX = 0, m_sumWXLow = 0, m_sumW = 0, m_sumWLow = 0;
+    // Σw·x and Σw in double-double, products and additions exact to about
+    // 106 bits: the mean the sign test compares with is their quotient.
+    DoubleDouble m_sumWX, m_sumW;
     // Σw in the scaled decimal type, while every weight lies within its
     // range: the weighted median is where the running weight reaches half
     // of it, so weights typed as decimals (0.7 of 0.7 + 0.4 + 0.3) reach

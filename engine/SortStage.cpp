@@ -132,7 +132,11 @@ void SortStage::startWeights() {
         for (auto& b : s.blocks) {
             const std::size_t rows = b.size() / from;
             std::vector<double> wider;
-            wider.reserve(b.capacity() / from * to);
+            // As much room as the block had, not as many rows: a first block
+            // kept from a weighted group was made for rows of the wider width,
+            // and reading its room as rows of the narrower one doubled it at
+            // every weighted group (forty groups: past any memory).
+            wider.reserve(std::max(b.capacity(), rows * to));
             for (std::size_t r = 0; r < rows; ++r) {
                 wider.insert(wider.end(), b.begin() + static_cast<std::ptrdiff_t>(r * from),
                              b.begin() + static_cast<std::ptrdiff_t>((r + 1) * from));

@@ -77,7 +77,6 @@ void CCompare::InitData() {
             p.below = p.equal = p.above = 0;
             p.chiSum = p.chiCells = 0;
         }
-        m_kySet = false;
     });
 }
 
@@ -87,20 +86,18 @@ void CCompare::CalcData() {
         if (!(w > 0)) return;
         double y = 0;
         if (!Number(m_s.YPosition(), y)) return;
-        if (!m_kySet) {
-            m_ky.Set(y);
-            m_kySet = true;
-        }
-        const double dy = m_ky.Deviation(y);
         const std::size_t first = m_s.XPosition();
         for (std::size_t i = 1; i <= static_cast<std::size_t>(m_s.nX); ++i) {
             double x = 0;
             if (!Number(first + i - 1, x)) continue;
             PairSums& p = m_pairs[i];
-            if (p.xy.Count() == 0) p.kx.Set(x);
-            const double dev[2] = {p.kx.Deviation(x), dy};
+            if (p.xy.Count() == 0) {
+                p.kx.Set(x);
+                p.ky.Set(y);
+            }
+            const double dev[2] = {p.kx.Deviation(x), p.ky.Deviation(y)};
             // Halves for deviations beyond a double (-1.5e308 from 1.7e308).
-            const double half[2] = {p.kx.HalfDeviation(x), m_ky.HalfDeviation(y)};
+            const double half[2] = {p.kx.HalfDeviation(x), p.ky.HalfDeviation(y)};
             p.xy.AddDeviations(dev, w, half);
             if (x < y) p.below += w;
             else if (x == y) p.equal += w;
@@ -139,7 +136,7 @@ void CCompare::WriteData() {
                 if (std::isfinite(value)) m_outColumns.Column(out, name)->SetValue(value);
             };
             if (n > 0) {
-                const double meanDiff = cm.MeanDifference(Moments::DecimalDifference(p.kx.Value(), m_ky.Value()));
+                const double meanDiff = cm.MeanDifference(Moments::DecimalDifference(p.kx.Value(), p.ky.Value()));
                 if (m_count) {
                     m_outColumns.Column(out, "Count<Y")->SetValue(p.below);
                     m_outColumns.Column(out, "Count=Y")->SetValue(p.equal);
@@ -147,7 +144,7 @@ void CCompare::WriteData() {
                 }
                 if (m_mean) {
                     put("MeanX", cm.MeanX(p.kx.Value()));
-                    put("MeanY", cm.MeanY(m_ky.Value()));
+                    put("MeanY", cm.MeanY(p.ky.Value()));
                     put("MeanDiff", meanDiff);
                 }
                 if (n > 1) {

@@ -39,7 +39,9 @@ public:
 private:
     struct PairSums {
         CrossProducts xy{2};            // the deviations of X and Y
-        Moments::Origin kx;
+        // Both origins from the pair's own first record: a Y of a record
+        // without this X is no part of the pair.
+        Moments::Origin kx, ky;
         double below = 0, equal = 0, above = 0; // weight with X < Y, X = Y, X > Y
         double chiSum = 0, chiCells = 0;
     };
@@ -55,7 +57,5 @@ private:
     bool m_count = false, m_mean = false, m_corr = false, m_tTest = false, m_chi = false;
 
     std::vector<PairSums> m_pairs; // 1 .. nX
-    Moments::Origin m_ky;
-    bool m_kySet = false;
     LeadColumns m_outColumns; // the output row's columns, found once
 };

@@ -85,8 +85,8 @@ public:
                     if (!frac && rec <= m_c) {
                         (*m_r)[static_cast<std::size_t>(m_i)] = rec == m_c ? x : m_prev;
                     } else if (frac && rec + 1 <= m_c) {
-                        double pos = (m_n - 1) / m_d * m_i + 1;
-                        (*m_r)[static_cast<std::size_t>(m_i)] = CDescribe::Interpolate(m_prev, x, pos - std::floor(pos));
+                        (*m_r)[static_cast<std::size_t>(m_i)] =
+                            CDescribe::Interpolate(m_prev, x, CDescribe::PcntFraction(m_n, m_i, m_d));
                     } else {
                         break;
                     }
@@ -172,11 +172,34 @@ private:
 
 // ---- shared helpers --------------------------------------------------------------
 
+namespace {
+// (n − 1)·k as a whole number when n is one (a number of values), so that the
+// position (n − 1)/d·k + 1 is taken exactly: 0.7·6 + 1 is 5.199999999999999 in
+// doubles, which put the 60th percentile of -1 and 4 (at 0.2) at -5e-15.
+bool wholeSteps(double n, std::int16_t k, std::int16_t d, long long& steps) {
+    if (d <= 0 || k < 0 || !(n >= 1) || n > 2147483647.0 || n != std::floor(n)) return false;
+    steps = (static_cast<long long>(n) - 1) * k;
+    return true;
+}
+} // namespace
+
 std::int32_t CDescribe::NextPcntRec(double n, std::int16_t k, bool& bFraction, std::int16_t d) {
+    long long steps = 0;
+    if (wholeSteps(n, k, d, steps)) {
+        bFraction = steps % d != 0;
+        return static_cast<std::int32_t>(steps / d + 1);
+    }
     double pos = (n - 1) / d * k + 1;
     double whole = std::floor(pos);
     bFraction = pos != whole;
     return static_cast<std::int32_t>(whole);
+}
+
+double CDescribe::PcntFraction(double n, std::int16_t k, std::int16_t d) {
+    long long steps = 0;
+    if (wholeSteps(n, k, d, steps)) return static_cast<double>(steps % d) / d;
+    double pos = (n - 1) / d * k + 1;
+    return pos - std::floor(pos);
 }
 
 double CDescribe::Interpolate(double lo, double hi, double fraction) {

@@ -76,6 +76,8 @@ public:
     // Position of the k-th of d points among n ordered values: (n − 1)/d·k + 1;
     // returns its whole part and tells whether it has a fraction.
     static std::int32_t NextPcntRec(double n, std::int16_t k, bool& bFraction, std::int16_t d);
+    // The fraction of that position beyond its record (0 when it is whole).
+    static double PcntFraction(double n, std::int16_t k, std::int16_t d);
 
     // "lo + (hi − lo)·fraction", the difference, product and sum in the scaled
     // decimal type when the values lie within its range.

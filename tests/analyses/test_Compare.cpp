@@ -166,6 +166,36 @@ TEST_F(CompareTest, DataFarFromZeroKeepTheirDigits) {
     expectPair(rows[0], e, 5, 9, "offset 1e8");
 }
 
+TEST_F(CompareTest, AYOfARecordWithoutXLeavesThePairsDigits) {
+    // X = x/10 and Y = y/10 in six records, and a seventh record with no X
+    // and a Y far from the others: the seventh is no part of the pair, and
+    // must not change a digit of it (its Y was the origin of the pair's
+    // deviations, so that MeanY of 0.3 read 0.30003 and the correlation lost
+    // its fourth digit).
+    const std::vector<long long> x = {3, 5, 10, 2, 7, 1}, y = {1, 2, 4, 3, 7, 2};
+    const struct {
+        const char* why;
+        double farY;
+        bool first; // the record without X comes first in the table
+    } cases[] = {{"1e12 after the pair", 1e12, false},
+                 {"-1e15 before the pair", -1e15, true},
+                 {"123456789012.5 before the pair", 123456789012.5, true}};
+    int k = 0;
+    for (const auto& c : cases) {
+        std::vector<Row> data;
+        if (c.first) data.push_back({Variant::Null(), Variant(c.farY)});
+        for (std::size_t i = 0; i < x.size(); ++i)
+            data.push_back({Variant(static_cast<double>(x[i]) / 10), Variant(static_cast<double>(y[i]) / 10)});
+        if (!c.first) data.push_back({Variant::Null(), Variant(c.farY)});
+        const std::string table = "Far" + std::to_string(++k), out = "FarOut" + std::to_string(k);
+        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}}, data);
+        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, out, table));
+        ASSERT_EQ(rows.size(), 1u) << c.why;
+        EXPECT_EQ(rows[0].Num("Missing"), 1.0) << c.why;
+        expectPair(rows[0], ExactPair(x, y, 1), 5, 13, c.why);
+    }
+}
+
 TEST_F(CompareTest, DataNear1e300KeepTheirDeviationCorrelationAndT) {
     // X = x·10^-300, Y = y·10^-300: every product of two deviations lies far
     // below the smallest double, yet the correlation, the deviation of the

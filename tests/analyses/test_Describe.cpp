@@ -548,6 +548,50 @@ TEST_F(DescribeTest, ModeWithTiesHasItsCountButNoValue) {
     ExpectCells(weighted[4], {{"Mode", 4}, {"ModeCount", 1e15 + 1}}, "whole weights one apart");
 }
 
+TEST_F(DescribeTest, WeightedModeAndPercentilesOfManyGroupsDoNotRunOutOfMemory) {
+    // Forty groups of one record each, weight 2: every group's staged values
+    // carry a weight column of their own. One value of weight 2 is its own
+    // mode (weight 2) and, by the cumulative rule, every percentile point.
+    const int groups = 40;
+    std::vector<Row> rows;
+    for (int g = 0; g < groups; ++g) {
+        char name[8];
+        std::snprintf(name, sizeof name, "g%02d", g);
+        rows.push_back({Variant(std::string(name)), Variant(g + 0.25), Variant(2.0)});
+    }
+    MakeTable("Data", {{"G", dbText, 5}, {"X", dbDouble}, {"Wt", dbDouble}}, rows);
+    struct Case {
+        const char* why;
+        Options options;
+        std::vector<const char*> columns; // each equal to the group's value
+        bool mode;                        // "ModeCount" 2
+    };
+    const Case cases[] = {
+        {"mode", only({{"Mode", true}}), {"Mode"}, true},
+        {"median", only({{"Percentile", true}, {"PercentileRadio", "Median"}}), {"Median"}, false},
+        {"quartiles and mode",
+         only({{"Mode", true}, {"Percentile", true}, {"PercentileRadio", "Quartiles"}}),
+         {"Mode", "25_Percentile", "50_Percentile", "75_Percentile"},
+         true},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        std::string error;
+        const std::string table = "Out" + std::to_string(++k);
+        auto id = Store(describeSpec(c.options, {{"G", "G"}, {"X", "X"}, {"Wt", "W"}}, "Data", table));
+        ASSERT_TRUE(Run(id, &error)) << c.why << ": " << error;
+        auto out = ReadTable(table);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(groups)) << c.why;
+        for (int g = 0; g < groups; ++g) {
+            EXPECT_EQ(out[g].Num("Count"), 2.0) << c.why << " " << g;
+            for (const char* col : c.columns) EXPECT_EQ(out[g].Num(col), g + 0.25) << c.why << " " << g << " " << col;
+            if (c.mode) {
+                EXPECT_EQ(out[g].Num("ModeCount"), 2.0) << c.why << " " << g;
+            }
+        }
+    }
+}
+
 TEST_F(DescribeTest, SpecifiedFrequencyIntervalsWithEitherBorder) {
     MakeTable("Data", {{"X", dbDouble}}, {{-1.0}, {0.0}, {9.99}, {10.0}, {29.99}, {30.0}, {45.0}});
     struct Case {

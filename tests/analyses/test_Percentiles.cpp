@@ -79,8 +79,20 @@ TEST_F(PercentilesTest, TextbookEdgeCases) {
         const char* radio;
         std::vector<double> expected; // points 0 .. d
     };
+    // Eleven values 0 .. 10, every percent: the point at i percent is at
+    // position i/10 + 1, so it is i/10 (0.1·30 + 1 is 4.000000000000001 in
+    // doubles, which gave 3.0000000000000009 for 3).
+    std::vector<double> tenths;
+    for (int i = 0; i <= 100; ++i) tenths.push_back(i / 10.0);
     const std::vector<Case> cases = {
         {"two values, median", {20, 10}, "Median", {10, 15, 20}},
+        // Positions 1.7, 2.4, 3.1 ... 7.3, by hand: -3 + 0.4·1 = -2.6, -2 + 0.1·1,
+        // -2 + 0.8·1, -1, -1 + 0.2·5 = 0, -1 + 0.9·5 = 3.5, 4 + 0.6·1. The
+        // positions in doubles (0.7·6 + 1 is 5.199999999999999) put the 60th
+        // point at -5e-15.
+        {"eight values, deciles at exact positions", {5, -1, -3, 4, -2, 5, -1, -3}, "Deciles",
+         {-3, -3, -2.6, -1.9, -1.2, -1, 0, 3.5, 4.6, 5, 5}},
+        {"eleven values, every percent at exact positions", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, "Percentiles", tenths},
         {"five values, whole positions", {5, 1, 4, 2, 3}, "Quartiles", {1, 2, 3, 4, 5}},
         {"equal neighbours", {7, 7, 7, 9}, "Median", {7, 7, 9}},
         {"one value", {6.5}, "Quartiles", {6.5, 6.5, 6.5, 6.5, 6.5}},

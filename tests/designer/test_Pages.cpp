@@ -312,6 +312,15 @@ protected:
         if (second) page.txtScenario_Output_Table2_Name()->setText(QString::fromLatin1(second));
         wiz.SetChanged(true);
     }
+    // Saves the changed scenario from the page: it must close as saved,
+    // without a message, leaving `value` in the scenario's `column`.
+    void ExpectSaved(frmQuorb_Finish& page, const Script& script, const QString& column, const QString& value) {
+        m_wiz.SetChanged(true);
+        page.cmdNav(3)->click(); // Save
+        EXPECT_EQ(page.NavResult(), 2);
+        EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Rows("SELECT " + column.toStdString() + " FROM usysQuorbScenarios"), QStringList({column + "=" + value}));
+    }
     vtest::RegistryRedirect m_registry;
     std::shared_ptr<CProgramSettings> m_settings;
     CMelvarsPropWiz m_wiz;
@@ -416,12 +425,7 @@ TEST_F(FinishPage, NameBoxesTakeNoMoreThanTheirColumnsHold) {
     EXPECT_EQ(page.txtScenario_Output_Table1_Name()->text().size(), 50);
     EXPECT_EQ(page.txtScenario_Output_Table2_Name()->maxLength(), 64);
     EXPECT_EQ(page.txtDescription()->maxLength(), 255);
-    m_wiz.SetChanged(true);
-    page.cmdNav(3)->click(); // Save
-    EXPECT_EQ(page.NavResult(), 2);
-    EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rows("SELECT Scenario_Output_Table1_Name FROM usysQuorbScenarios"),
-              QStringList({"Scenario_Output_Table1_Name=" + QString(50, QLatin1Char('a'))}));
+    ExpectSaved(page, script, "Scenario_Output_Table1_Name", QString(50, QLatin1Char('a')));
 }
 
 // A description box holds 255 of Qt's text units, a character beyond the
@@ -449,12 +453,8 @@ TEST_F(FinishPage, ADescriptionLongerThanItsBoxShowsIsKeptWhenLeftAsShown) {
     emit page.txtDescription()->editingFinished();
     EXPECT_EQ(m_wiz.Scenario_Description(), description);
     EXPECT_FALSE(m_wiz.Changed());
-    m_wiz.SetChanged(true); // an option was changed
-    page.cmdNav(3)->click(); // Save
-    EXPECT_EQ(page.NavResult(), 2);
-    EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rows("SELECT Scenario_Description FROM usysQuorbScenarios"),
-              QStringList({"Scenario_Description=" + QString::fromStdString(description)}));
+    // An option was changed.
+    ExpectSaved(page, script, "Scenario_Description", QString::fromStdString(description));
     // What the user types there is stored as typed.
     page.txtDescription()->setText(QStringLiteral("Typed"));
     emit page.txtDescription()->editingFinished();
@@ -464,12 +464,7 @@ TEST_F(FinishPage, ADescriptionLongerThanItsBoxShowsIsKeptWhenLeftAsShown) {
     frmQuorb_Finish again;
     m_wiz.SetScenario_Description(std::string(300, 'a'));
     again.SetWiz(&m_wiz);
-    m_wiz.SetChanged(true);
-    again.cmdNav(3)->click(); // Save
-    EXPECT_EQ(again.NavResult(), 2);
-    EXPECT_TRUE(script.messages.empty()) << script.MessageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Rows("SELECT Scenario_Description FROM usysQuorbScenarios"),
-              QStringList({"Scenario_Description=" + QString(255, QLatin1Char('a'))}));
+    ExpectSaved(again, script, "Scenario_Description", QString(255, QLatin1Char('a')));
 }
 
 TEST_F(FinishPage, SaveAndRunAsksBeforeOverwritingAndDropsOnlyOnYes) {

@@ -1070,6 +1070,19 @@ std::optional<FieldInfo> Connection::ColumnInfo(const std::string& schema, const
 
 // --- values ----------------------------------------------------------------------
 
+namespace {
+
+// A text bound with its terminating zero marked as such: SQLite then need not
+// copy it once more to end it with one when a function of the statement (the
+// length a Text field's check takes, say) reads it. A text that holds a zero
+// byte of its own is bound by its length, so that it keeps every byte.
+void bindText(sqlite3_stmt* st, int index, const std::string& text) {
+    const bool zeroInside = std::memchr(text.data(), 0, text.size()) != nullptr;
+    sqlite3_bind_text(st, index, text.c_str(), zeroInside ? static_cast<int>(text.size()) : -1, SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
     switch (v.Type()) {
     case vbEmpty:
@@ -1083,7 +1096,7 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
         sqlite3_bind_double(st, index, v.RawDouble());
         break;
     case vbString:
-        sqlite3_bind_text(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+        bindText(st, index, v.RawString());
         break;
     case vbByteArray:
         sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
@@ -1095,8 +1108,7 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
 
 void BindWrittenVariant(sqlite3_stmt* st, int index, const Variant& v) {
     if (v.Type() == vbString && !IsValidUtf8(v.RawString())) {
-        const std::string text = ValidUtf8(v.RawString());
-        sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        bindText(st, index, ValidUtf8(v.RawString()));
         return;
     }
     BindVariant(st, index, v);

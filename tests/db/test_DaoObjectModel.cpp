@@ -289,6 +289,35 @@ TEST_F(DaoTest, WritesAreCoercedAndRefusedLikeTheDesktopEngine) {
     EXPECT_EQ(expectError([&] { db->Execute("INSERT INTO Types (T) VALUES ('toolong')"); }), err::FieldTooSmall);
 }
 
+// A text is bound with its end marked for SQLite; one that holds a zero byte
+// must still keep the bytes after it, and the size check counts characters.
+TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsCharacters) {
+    auto db = typesDb();
+    struct Case { std::string t, m; };
+    const Case cases[] = {
+        {"abcde", "x"},
+        {"h\xC3\xA9llo", "w\xC3\xB6rld"},              // five characters in six bytes
+        {std::string("a\0b", 3), std::string("end\0", 4)}, // zero bytes inside and at the end
+        {std::string("\0", 1), std::string(3000, 'y')},
+    };
+    auto rs = db->OpenRecordset("Types", dbOpenDynaset);
+    for (const Case& c : cases) {
+        rs->AddNew();
+        rs->Fields("T")->SetValue(Variant(c.t));
+        rs->Fields("M")->SetValue(Variant(c.m));
+        rs->Update();
+    }
+    rs->Close();
+    auto back = db->OpenRecordset("SELECT T, M, Len(M) AS N FROM Types ORDER BY ID", dbOpenSnapshot);
+    for (const Case& c : cases) {
+        ASSERT_FALSE(back->EOF_());
+        EXPECT_EQ(back->Fields("T")->Value().RawString(), c.t);
+        EXPECT_EQ(back->Fields("M")->Value().RawString(), c.m);
+        back->MoveNext();
+    }
+    EXPECT_TRUE(back->EOF_());
+}
+
 TEST_F(DaoTest, AutoNumberIsReadThroughLastModifiedAndNeverReused) {
     auto db = typesDb();
     auto rs = db->OpenRecordset("Types", dbOpenDynaset);

@@ -141,23 +141,23 @@ void WriteLeadFields(Recordset& rs, std::int16_t n, const FieldList& fields, con
 
 const FieldPtr& LeadColumns::Column(const RecordsetPtr& rs, std::string_view name) {
     if (m_of != rs) {
-        m_found.clear();
+        Clear();
         m_of = rs;
-        m_next = 0;
     }
     // A row's columns are asked for in the same order row after row: the
     // search starts after the column found last.
     const std::size_t n = m_found.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = (m_next + k) % n;
-        if (m_found[i].first == name) {
+    std::size_t i = m_next;
+    for (std::size_t k = 0; k < n; ++k, ++i) {
+        if (i >= n) i = 0;
+        if (m_found[i]->first == name) {
             m_next = i + 1;
-            return m_found[i].second;
+            return m_found[i]->second;
         }
     }
-    m_found.emplace_back(std::string(name), rs->Fields(name));
+    m_found.push_back(std::make_unique<std::pair<std::string, dao::FieldPtr>>(std::string(name), rs->Fields(name)));
     m_next = m_found.size();
-    return m_found.back().second;
+    return m_found.back()->second;
 }
 
 void LeadColumns::Write(const RecordsetPtr& rs, std::int16_t n, const FieldList& fields,

@@ -6,7 +6,7 @@
 #include "engine/AnalysisSettings.h"
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,8 +53,9 @@ public:
 
 private:
     dao::RecordsetPtr m_of;
-    // A deque, so that a column handed out stays in place as others are added.
-    std::deque<std::pair<std::string, dao::FieldPtr>> m_found;
+    // Each column on the heap, so that one handed out stays in place as
+    // others are added.
+    std::vector<std::unique_ptr<std::pair<std::string, dao::FieldPtr>>> m_found;
     std::size_t m_next = 0; // where the next search starts
 };
 

@@ -783,6 +783,29 @@ TEST_F(EngineTest, LeadColumnsFoundForOneRecordsetWroteIntoAnother) {
     }
 }
 
+// Columns are looked for from the one found last, so each row's order may
+// differ from the last row's; a column handed out stays valid as more are found.
+TEST_F(EngineTest, LeadColumnsFindEveryColumnInAnyOrderAndKeepTheOnesHandedOut) {
+    auto td = db->CreateTableDef("Cols");
+    std::int16_t next = 0;
+    for (const char* name : {"A", "B", "C", "D", "E"}) AddTableField(td, name, dbDouble, next, 0);
+    db->TableDefs().Append(td);
+    auto rs = db->OpenRecordset("Cols", dbOpenDynaset);
+    LeadColumns lead;
+    const dao::FieldPtr& first = lead.Column(rs, "C");
+    const std::vector<std::vector<const char*>> rows = {
+        {"C", "A", "E"}, {"E", "D", "C", "B", "A"}, {"A", "B", "C", "D", "E"}, {"D", "A", "E", "C"}, {"B"}};
+    for (const auto& order : rows) {
+        for (const char* name : order) EXPECT_EQ(lead.Column(rs, name)->Name(), name);
+        EXPECT_EQ(&lead.Column(rs, "C"), &first);
+    }
+    // Another recordset's columns are its own.
+    const dao::Field* ofFirst = first.get();
+    auto other = db->OpenRecordset("Cols", dbOpenDynaset);
+    EXPECT_NE(lead.Column(other, "C").get(), ofFirst);
+    EXPECT_EQ(lead.Column(other, "E")->Name(), "E");
+}
+
 TEST_F(EngineTest, ARecordPassWithoutAnOpenInputRecordsetFailsTheRunInsteadOfCrashing) {
     // An analysis that goes on to read its input though no data service
     // opened it gets run-time error 91, and the run fails with it.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -88,17 +90,31 @@ bool wideDecimal(double x, std::int64_t& mant, int& exp10) {
 double scaledInteger(Int128 D, int e) {
     if (D == 0) return 0.0;
     const bool negative = D < 0;
-    Int128 u = negative ? -D : D; // |D| < 10^38, far from the ends of the type
-    char digits[48];
-    int n = 0;
-    while (u > 0) {
-        digits[n++] = static_cast<char>('0' + static_cast<int>(u % 10));
-        u /= 10;
+    const Int128 u = negative ? -D : D; // |D| < 10^38, far from the ends of the type
+    // The digits in two halves of at most 19 each, with one wide division.
+    constexpr std::uint64_t k19 = 10000000000000000000ULL;
+    const auto high = static_cast<std::uint64_t>(u / k19), low = static_cast<std::uint64_t>(u % k19);
+    char text[64];
+    char* p = text;
+    char* const end = text + sizeof text;
+    if (negative) *p++ = '-';
+    if (high == 0) {
+        p = std::to_chars(p, end, low).ptr;
+    } else {
+        p = std::to_chars(p, end, high).ptr;
+        char lowDigits[20];
+        const int n = static_cast<int>(std::to_chars(lowDigits, lowDigits + sizeof lowDigits, low).ptr - lowDigits);
+        for (int z = n; z < 19; ++z) *p++ = '0';
+        for (int i = 0; i < n; ++i) *p++ = lowDigits[i];
     }
-    std::string text = negative ? "-" : "";
-    while (n > 0) text += digits[--n];
-    text += "e" + std::to_string(e);
-    return std::strtod(text.c_str(), nullptr);
+    *p++ = 'e';
+    p = std::to_chars(p, end, e).ptr;
+    double d = 0;
+    // Out of a double's range from_chars leaves d alone; strtod then gives
+    // the infinity, the zero or the subnormal as it always did.
+    if (std::from_chars(text, p, d).ec == std::errc()) return d;
+    *p = '\0';
+    return std::strtod(text, nullptr);
 }
 
 // x − k on the wide decimal forms of both, rounded once; false when either

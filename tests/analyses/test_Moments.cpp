@@ -166,6 +166,12 @@ TEST(Moments, DecimalDifferenceTakesTheValuesAsTyped) {
         {8012006001.0, 2001.0, 8012004000.0},      // more digits than a double holds at the common scale: rounded once
         {77308776.0, 426.0, 77308350.0},           // n^3 and n of 426 records
         {-77308776.0, -426.0, -77308350.0},
+        // Fifteen digits each, twenty-one at the common scale: the exact
+        // difference (123456.788888888210988 and -987654.3211111106789012345)
+        // rounded once.
+        {123456.789012345, 0.000123456789012, 123456.788888888210988},
+        {-987654.321098765, 0.0000123456789012345, -987654.3211111106789012345},
+        {123450000.0, -0.0000000123456789012345, 123450000.0000000123456789012345},
     };
     for (const auto& c : cases) EXPECT_EQ(Moments::DecimalDifference(c.x, c.k), c.expected) << c.x << " - " << c.k;
 }

@@ -937,7 +937,14 @@ const AggregateDef kAggregates[] = {
 int CompareGeneral(std::string_view a, std::string_view b) {
     // A sort by a group field compares equal texts most of the time.
     if (a == b) return 0;
-    std::size_t i = 0, j = 0;
+    // Bytes the two share from the start are the same letters: the letter by
+    // letter comparison starts after the last plain ASCII byte of them, where
+    // a letter of either text begins.
+    const std::size_t shorter = std::min(a.size(), b.size());
+    std::size_t same = static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter), b.begin()).first - a.begin());
+    while (same > 0 && static_cast<unsigned char>(a[same - 1]) >= 0x80) --same;
+    std::size_t i = same, j = same;
     while (i < a.size() && j < b.size()) {
         char32_t ca, cb;
         const auto ba = static_cast<unsigned char>(a[i]);

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,35 @@ TEST(CompareGeneral, OrderTable) {
         int r = dao::CompareGeneral(o.b, o.a);
         EXPECT_EQ((r > 0) - (r < 0), -o.sign) << o.b << " vs " << o.a;
         EXPECT_EQ(dao::GeneralKey(o.a) == dao::GeneralKey(o.b), o.sign == 0) << o.a << " / " << o.b;
+    }
+}
+
+// Texts that share a beginning and part from it anywhere, also inside a
+// letter of two bytes or more or at a stray byte, order as their folded keys
+// do (the keys' bytes in UTF-8 order their letters).
+TEST(CompareGeneral, TextsWithACommonBeginningOrderAsTheirFoldedKeys) {
+    const char* const pieces[] = {"a", "A", "z", "Z", " ", "1", "[", "_", "\xC3\xA9", "\xC3\x89", "\xC3\x9F",
+                                  "\xC5\x92", "\xC5\x93", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xFF", "\x80",
+                                  "\xE2\x82", "\xC3\xBF", "\xC5\xB8"};
+    constexpr std::size_t kPieces = sizeof pieces / sizeof pieces[0];
+    std::uint64_t state = 12345;
+    auto next = [&state](std::size_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % n);
+    };
+    auto text = [&](std::size_t most) {
+        std::string t;
+        for (std::size_t k = next(most + 1); k > 0; --k) t += pieces[next(kPieces)];
+        return t;
+    };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string common = text(6);
+        std::string a = common + text(3), b = common + text(3);
+        if (round % 3 == 0) b = a.substr(0, next(a.size() + 1)) + text(2); // part inside a letter too
+        const int keys = sign(dao::GeneralKey(a).compare(dao::GeneralKey(b)));
+        ASSERT_EQ(sign(dao::CompareGeneral(a, b)), keys) << '"' << a << "\" vs \"" << b << '"';
+        ASSERT_EQ(sign(dao::CompareGeneral(b, a)), -keys) << '"' << b << "\" vs \"" << a << '"';
     }
 }
 

@@ -935,14 +935,14 @@ const AggregateDef kAggregates[] = {
 } // namespace
 
 int CompareGeneral(std::string_view a, std::string_view b) {
-    // A sort by a group field compares equal texts most of the time.
-    if (a == b) return 0;
-    // Bytes the two share from the start are the same letters: the letter by
+    // Bytes the two share from the start are the same letters (a sort by a
+    // group field compares equal texts most of the time): the letter by
     // letter comparison starts after the last plain ASCII byte of them, where
     // a letter of either text begins.
     const std::size_t shorter = std::min(a.size(), b.size());
-    std::size_t same = static_cast<std::size_t>(
-        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(shorter), b.begin()).first - a.begin());
+    std::size_t same = 0;
+    while (same < shorter && a[same] == b[same]) ++same;
+    if (same == shorter && a.size() == b.size()) return 0;
     while (same > 0 && static_cast<unsigned char>(a[same - 1]) >= 0x80) --same;
     std::size_t i = same, j = same;
     while (i < a.size() && j < b.size()) {

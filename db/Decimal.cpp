@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace dao {
 
@@ -176,11 +178,10 @@ void reduce(U256& m, int& scale, bool belowLastDigit = false) {
     }
 }
 
-std::string u128ToString(u128 v) {
-    if (v == 0)
-        return "0";
-    char buf[48];
-    char* p = buf + sizeof buf;
+// The decimal digits of v > 0 written backwards, ending just before `end`;
+// returns where they begin (at most 39 digits).
+char* writeU128Digits(u128 v, char* end) {
+    char* p = end;
     // Nineteen digits at a time: one 128-bit division a chunk, the digits of
     // a chunk by 64-bit arithmetic.
     constexpr std::uint64_t chunk = 10000000000000000000ULL;
@@ -201,7 +202,14 @@ std::string u128ToString(u128 v) {
             ++written;
         }
     }
-    return std::string(p, buf + sizeof buf);
+    return p;
+}
+
+std::string u128ToString(u128 v) {
+    if (v == 0)
+        return "0";
+    char buf[48];
+    return std::string(writeU128Digits(v, buf + sizeof buf), buf + sizeof buf);
 }
 
 constexpr std::uint64_t kPow10U64[] = {1ULL,
@@ -562,12 +570,28 @@ double Decimal::ToDouble() const {
         if (low == high)
             return m_neg ? -low : low;
     }
-    std::string s = u128ToString(m_mant);
-    s += "e-";
-    s += std::to_string(m_scale);
+    return ScaledToDouble(m_mant, -m_scale, m_neg);
+}
+
+double ScaledToDouble(Decimal::Mantissa_t magnitude, int exp10, bool negative) {
+    if (magnitude == 0)
+        return negative ? -0.0 : 0.0;
+    // "-", up to 39 digits, "e", the exponent and a closing zero.
+    char text[64];
+    char* const digitsEnd = text + 41;
+    char* begin = writeU128Digits(magnitude, digitsEnd);
+    if (negative)
+        *--begin = '-';
+    char* end = digitsEnd;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text - 1, exp10).ptr;
+    *end = '\0';
     double v = 0.0;
-    std::from_chars(s.data(), s.data() + s.size(), v);
-    return m_neg ? -v : v;
+    if (std::from_chars(begin, end, v).ec == std::errc())
+        return v;
+    // Beyond a double's range from_chars leaves v alone; strtod gives the
+    // infinity, the zero or the subnormal.
+    return std::strtod(begin, nullptr);
 }
 
 std::string Decimal::ToString() const {

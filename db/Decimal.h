@@ -90,6 +90,11 @@ inline constexpr int kMaxExactPow10 = 22;
 // False outside that range.
 bool FifteenDigits(double magnitude, std::uint64_t& digits, int& exp10);
 
+// The double nearest to (negative ? -1 : 1) * magnitude * 10^exp10, rounded
+// once (through its decimal text); infinite, zero or subnormal where the
+// value lies beyond the normal doubles.
+double ScaledToDouble(Decimal::Mantissa_t magnitude, int exp10, bool negative);
+
 // "Convert both, operate in decimal, convert back": the pattern of every
 // decimal step in the engine.
 double DecAdd(double a, double b);

@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -86,35 +84,11 @@ bool wideDecimal(double x, std::int64_t& mant, int& exp10) {
     return true;
 }
 
-// D · 10^e rounded once to a double, through its decimal text.
+// D · 10^e rounded once to a double.
 double scaledInteger(Int128 D, int e) {
-    if (D == 0) return 0.0;
     const bool negative = D < 0;
-    const Int128 u = negative ? -D : D; // |D| < 10^38, far from the ends of the type
-    // The digits in two halves of at most 19 each, with one wide division.
-    constexpr std::uint64_t k19 = 10000000000000000000ULL;
-    const auto high = static_cast<std::uint64_t>(u / k19), low = static_cast<std::uint64_t>(u % k19);
-    char text[64];
-    char* p = text;
-    char* const end = text + sizeof text;
-    if (negative) *p++ = '-';
-    if (high == 0) {
-        p = std::to_chars(p, end, low).ptr;
-    } else {
-        p = std::to_chars(p, end, high).ptr;
-        char lowDigits[20];
-        const int n = static_cast<int>(std::to_chars(lowDigits, lowDigits + sizeof lowDigits, low).ptr - lowDigits);
-        for (int z = n; z < 19; ++z) *p++ = '0';
-        for (int i = 0; i < n; ++i) *p++ = lowDigits[i];
-    }
-    *p++ = 'e';
-    p = std::to_chars(p, end, e).ptr;
-    double d = 0;
-    // Out of a double's range from_chars leaves d alone; strtod then gives
-    // the infinity, the zero or the subnormal as it always did.
-    if (std::from_chars(text, p, d).ec == std::errc()) return d;
-    *p = '\0';
-    return std::strtod(text, nullptr);
+    // |D| < 10^38, far from the ends of the type.
+    return dao::ScaledToDouble(static_cast<dao::Decimal::Mantissa_t>(negative ? -D : D), e, negative);
 }
 
 // x − k on the wide decimal forms of both, rounded once; false when either

@@ -456,6 +456,70 @@ TEST_F(AnovaTest, SourceOfVariationHoldsLongLabelsAndThreeFactorsAddAnInteractio
     EXPECT_EQ(out[4].Num("DF"), 3.0);
 }
 
+TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResidualBeyondThem) {
+    // Three compare fields, cells of one to four records, some of the
+    // three-way cells empty: no row is the classic balanced one. Expected, by routes of their own: the
+    // main rows are the marginal sums of squares (two passes over each
+    // factor's groups); each pair's interaction is its cells' sum of squares
+    // less the reduction due to both factors, found as SST less the residual
+    // of y = μ + α + β by least squares on dummy variables; its DF is
+    // (ka − 1)(kb − 1) less the pair's empty cells; the residual is what
+    // neither the main effects nor the interactions take.
+    const struct {
+        const char* a;
+        int b;
+        const char* c;
+        double y;
+    } recs[] = {{"R", 2, "v", 20}, {"R", 1, "v", 7},  {"R", 1, "u", 3},  {"Q", 2, "u", 12}, {"R", 1, "u", 0},
+                {"R", 1, "v", 8},  {"P", 2, "u", 2},  {"P", 2, "u", 4},  {"P", 1, "u", 6},  {"P", 1, "v", 10},
+                {"P", 1, "u", 6},  {"Q", 2, "u", 11}, {"Q", 1, "u", 8},  {"P", 2, "v", 19}, {"R", 1, "v", 2},
+                {"Q", 2, "v", 15}, {"R", 2, "u", 15}, {"Q", 1, "u", 8},  {"P", 2, "v", 0},  {"R", 2, "v", 12},
+                {"R", 1, "v", 1},  {"R", 1, "u", 3},  {"P", 2, "v", 16}};
+    std::vector<Row> rows;
+    std::vector<Rec> ab, ac, bc; // each pair of factors as the two factors of Rec
+    for (const auto& r : recs) {
+        rows.push_back({Variant(r.a), Variant(std::int32_t(r.b)), Variant(r.c), Variant(r.y)});
+        const int c = r.c[0] == 'u' ? 1 : 2;
+        ab.push_back({"", r.a, r.b, r.y});
+        ac.push_back({"", r.a, c, r.y});
+        bc.push_back({"", std::to_string(r.b), c, r.y});
+    }
+    MakeTable("Data", {{"A", dbText, 5}, {"B", dbLong}, {"C", dbText, 5}, {"Y", dbDouble}}, rows);
+    vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", "Data", "Out");
+    s.fields = {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}};
+    std::string err;
+    ASSERT_TRUE(Run(Store(s), &err)) << err;
+
+    const double N = double(ab.size()), sst = double(sums(ab).ss);
+    const double ss[] = {double(between(ab, 1)), double(between(ab, 2)), double(between(ac, 2))};
+    const double df[] = {2, 1, 1};
+    std::vector<AnovaRow> pairs;
+    double ssI = 0, dfI = 0;
+    for (const auto* p : {&ab, &ac, &bc}) {
+        const double ka = double(split(*p, 1).size()), kb = double(split(*p, 2).size()), m = double(split(*p, 3).size());
+        const double inter = double(between(*p, 3) - (sums(*p).ss - additiveRss(*p))), d = (ka - 1) * (kb - 1) - (ka * kb - m);
+        pairs.push_back({"", inter, d, kNone});
+        ssI += inter, dfI += d;
+    }
+    const double sse = sst - ss[0] - ss[1] - ss[2] - ssI, dfE = N - 1 - 4 - dfI;
+    auto F = [&](double sum, double d) { return sum / d / (sse / dfE); };
+    std::vector<AnovaRow> want = {{"Main Effects", ss[0] + ss[1] + ss[2], 4, F(ss[0] + ss[1] + ss[2], 4)}};
+    for (int i = 0; i < 3; ++i)
+        want.push_back({std::string("Main: [") + "ABC"[i] + "]", ss[i], df[i], F(ss[i], df[i])});
+    want.push_back({"Interactions", ssI, dfI, F(ssI, dfI)});
+    const char* labels[] = {"[A] & [B]", "[A] & [C]", "[B] & [C]"};
+    for (std::size_t i = 0; i < 3; ++i) want.push_back({labels[i], pairs[i].ss, pairs[i].df, F(pairs[i].ss, pairs[i].df)});
+    want.push_back({"Explained", sst - sse, N - 1 - dfE, F(sst - sse, N - 1 - dfE)});
+    want.push_back({"Residual", sse, dfE, kNone});
+    want.push_back({"Total", sst, N - 1, kNone});
+    // The design's DFs by hand: pairs 2, 2 and 1 (no pair has an empty
+    // cell), so 22 − 4 − 5 = 13 for the residual.
+    ASSERT_EQ(dfI, 5.0);
+    auto out = ReadTable("Out");
+    ASSERT_EQ(out.size(), want.size());
+    checkAnova(out, 0, want, dfE);
+}
+
 TEST_F(AnovaTest, DetailTableOfSeveralCompareFieldsListsEveryFieldsGroups) {
     // Weighted: Count is the weight sum, Observations the records; the text
     // and the number field share a text column.

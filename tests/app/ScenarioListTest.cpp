@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabBar>
@@ -167,6 +169,35 @@ TEST_F(ScenarioList, FirstOpeningIs610By360PixelsAndKeepsItsMinimumHeight) {
     sub->showMinimized();
     Pump();
     EXPECT_EQ(list->cmdAction(4)->geometry(), buttonBefore);
+}
+
+// At its least height the tab strip ends above the bottom of the type frame,
+// and the strip's bottom edge was drawn through the frame: a line struck
+// through "Crosstab" and its option button. What shows of each frame is now
+// the frame alone, as it draws itself.
+TEST_F(ScenarioList, AtItsLeastHeightNoTypeOptionIsStruckThroughByTheTabStripsEdge) {
+    ASSERT_NE(OpenList(1), nullptr);
+    Sub()->resize(600, 150);
+    Pump();
+    ASSERT_EQ(Sub()->height(), 267);
+    const QWidget* body = list->findChild<QWidget*>(QStringLiteral("tabMainBody"));
+    ASSERT_NE(body, nullptr);
+    for (int tab = 1; tab <= 3; ++tab) {
+        SCOPED_TRACE(tab);
+        list->tabMain()->setCurrentIndex(tab - 1);
+        Pump();
+        QGroupBox* box = list->SubTypeFrame(tab);
+        // The case in question: the strip's edge runs across the frame.
+        ASSERT_GT(box->geometry().bottom(), body->geometry().bottom());
+        const QImage alone = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = list->grab(box->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), alone.size());
+        int differing = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                differing += alone.pixel(x, y) != shown.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the frame drawn over by something else";
+    }
 }
 
 TEST_F(ScenarioList, MaximizedAtExitItComesBackMaximizedAndRestoresToItsOwnSize) {

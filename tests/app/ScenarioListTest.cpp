@@ -513,6 +513,30 @@ TEST_F(ScenarioList, TheWindowMenuShowsAnAmpersandOfATableNameAsItStands) {
     EXPECT_EQ(entries, QStringList({"&1 Analysis Scenarios", "&2 Input Data Table: Q&&A"}));
 }
 
+// With ten windows and more the tenth was "&10 ..." and the eleventh
+// "&11 ...": "1" was the key of three entries, and pressing it in the open
+// Window menu only moved the highlight among them instead of bringing up the
+// list. Only the first nine entries are numbered with a key of their own.
+TEST_F(ScenarioList, WithElevenWindowsKeyOneInTheWindowMenuStillBringsUpTheFirst) {
+    ASSERT_NE(OpenList(1), nullptr);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(frmDataGrid::Open(QStringLiteral("Scores"), QStringLiteral("Input Data Table")), nullptr);
+    Pump();
+    QMdiSubWindow* first = frame->MdiArea()->subWindowList().value(0);
+    ASSERT_EQ(first, Sub());
+    ASSERT_NE(frame->MdiArea()->activeSubWindow(), first);
+    QMenu* menu = frame->mnuWindow();
+    menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+    Pump(50);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_1);
+    Pump(50);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    if (menu->isVisible())
+        menu->close();
+}
+
 TEST_F(ScenarioList, CloseDatabaseFormsClosesEveryGrid) {
     ASSERT_NE(OpenList(1), nullptr);
     for (int i = 0; i < 3; ++i)

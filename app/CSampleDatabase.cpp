@@ -256,6 +256,14 @@ bool CSampleDatabase::EnsureOnFirstRun(CMRU& recentList) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec))
         return false;
+    // Made for a new user, whose recent list holds no database but the
+    // sample: one who has opened databases of their own and deleted the
+    // sample keeps it deleted, and the database used last stays at the top of
+    // the list.
+    const std::filesystem::path sample = std::filesystem::path(path).lexically_normal();
+    for (const CMRU::Entry& entry : recentList.Entries())
+        if (std::filesystem::path(entry.item).lexically_normal() != sample)
+            return false;
     ProcGuard proc(gErr, "CSampleDatabase:EnsureOnFirstRun");
     // Given its name once it is whole: a program killed meanwhile leaves no
     // half-made file that later starts would take for the sample.

@@ -27,8 +27,9 @@ public:
     // needed). The file must not exist. Database errors propagate.
     static void Create(const std::string& path);
 
-    // When the sample database does not exist yet: creates it and puts it at
-    // the top of the recent list (no workgroup, user or password). True when
+    // When the sample database does not exist yet and the recent list holds
+    // no other database (a first start): creates it and puts it at the top of
+    // the recent list (no workgroup, user or password). True when
     // it was created. It bears its name only once it is whole; a failure
     // goes to the application's error handler and leaves no half-made file
     // behind.

@@ -427,7 +427,11 @@ void MDIMain::mnuWindow_Click() {
         // An "&" of the title (a table's name) shows as it stands.
         QString title = sub->windowTitle();
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = m_mnuWindow->addAction(QStringLiteral("&%1 %2").arg(++n).arg(title));
+        // Only 1 to 9 are access keys: "&10" would make "1" the key of the
+        // first and the tenth, and then it brings up neither.
+        ++n;
+        QAction* action =
+            m_mnuWindow->addAction((n <= 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2")).arg(n).arg(title));
         action->setCheckable(true);
         action->setChecked(sub == m_mdiArea->activeSubWindow());
         connect(action, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(sub)] {

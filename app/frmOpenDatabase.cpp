@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -387,6 +388,19 @@ bool frmOpenDatabase::eventFilter(QObject* watched, QEvent* event) {
 
 void frmOpenDatabase::GetInfo() {
     m_UserCanceled = false;
+    // A frame that starts maximized is shown at its normal size and
+    // maximized by the window manager a moment later: centred on that normal
+    // size the dialog would stand in a corner of the maximized frame. It is
+    // centred on the room the maximized frame takes instead.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        owner && owner->isMaximized() && !testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* screen = owner->screen()) {
+            if (!testAttribute(Qt::WA_Resized))
+                adjustSize();
+            const QRect room = screen->availableGeometry();
+            move(room.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
     exec();
     if (gSettings)
         gSettings->WriteEntry("SavePassword", m_chkSavePassword->isChecked() ? "True" : "False");

@@ -163,6 +163,10 @@ frmStatMain::frmStatMain(QWidget* parent) : QWidget(parent) {
         auto* frame = new QGroupBox(QStringLiteral("Analysis Type:"), this);
         frame->setObjectName(QString::fromLatin1(frameNames[tab]));
         frame->setFixedSize(PixelsFromTwips(FrameWidth), PixelsFromTwips(FrameHeight));
+        // Opaque, as it lies over the tab strip: at the window's least height
+        // the strip ends above the frame's bottom, and its edge would run
+        // through the last option.
+        frame->setAutoFillBackground(true);
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(6, 2, 4, 2);
         column->setSpacing(0);

@@ -288,4 +288,31 @@ TEST_F(SampleDatabase, LaterStartsLeaveAnExistingSampleAlone) {
     EXPECT_EQ(RegistryValue("Settings", "MRU2"), sample);
 }
 
+// The sample was made again at every start its file was missing, and put at
+// the top of the recent list: a user who had deleted it found it back at each
+// start, preset in the first dialog in place of the database used last.
+TEST_F(SampleDatabase, ASampleTheUserDeletedStaysDeletedAndTheLastDatabaseStaysFirst) {
+    const std::string sample = DataDir() + "/Varnello Sample.db";
+    const std::string other = File("other.db");
+    CreateScoresDatabase(other, true);
+    {
+        ModalScript script;
+        script.OpenDatabase(other);
+        ASSERT_NE(Start(true), nullptr);
+        ExitApplication(TheMDIMain());
+        Pump(20);
+    }
+    ASSERT_TRUE(std::filesystem::exists(sample)); // made at that first start
+    ASSERT_EQ(RegistryValue("Settings", "MRU1"), other);
+    ASSERT_TRUE(std::filesystem::remove(sample));
+    QString preset;
+    ModalScript script;
+    script.OpenDatabase([&](frmOpenDatabase& d) { preset = d.Database(); });
+    ASSERT_NE(Start(true), nullptr);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(std::filesystem::exists(sample));
+    EXPECT_EQ(preset, QString::fromStdString(other));
+    EXPECT_EQ(RegistryValue("Settings", "MRU1"), other);
+}
+
 } // namespace

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabBar>
@@ -167,6 +169,35 @@ TEST_F(ScenarioList, FirstOpeningIs610By360PixelsAndKeepsItsMinimumHeight) {
     sub->showMinimized();
     Pump();
     EXPECT_EQ(list->cmdAction(4)->geometry(), buttonBefore);
+}
+
+// At its least height the tab strip ends above the bottom of the type frame,
+// and the strip's bottom edge was drawn through the frame: a line struck
+// through "Crosstab" and its option button. What shows of each frame is now
+// the frame alone, as it draws itself.
+TEST_F(ScenarioList, AtItsLeastHeightNoTypeOptionIsStruckThroughByTheTabStripsEdge) {
+    ASSERT_NE(OpenList(1), nullptr);
+    Sub()->resize(600, 150);
+    Pump();
+    ASSERT_EQ(Sub()->height(), 267);
+    const QWidget* body = list->findChild<QWidget*>(QStringLiteral("tabMainBody"));
+    ASSERT_NE(body, nullptr);
+    for (int tab = 1; tab <= 3; ++tab) {
+        SCOPED_TRACE(tab);
+        list->tabMain()->setCurrentIndex(tab - 1);
+        Pump();
+        QGroupBox* box = list->SubTypeFrame(tab);
+        // The case in question: the strip's edge runs across the frame.
+        ASSERT_GT(box->geometry().bottom(), body->geometry().bottom());
+        const QImage alone = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = list->grab(box->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), alone.size());
+        int differing = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                differing += alone.pixel(x, y) != shown.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the frame drawn over by something else";
+    }
 }
 
 TEST_F(ScenarioList, MaximizedAtExitItComesBackMaximizedAndRestoresToItsOwnSize) {
@@ -480,6 +511,30 @@ TEST_F(ScenarioList, TheWindowMenuShowsAnAmpersandOfATableNameAsItStands) {
             entries << a->text();
     // "&&" is the menu's literal "&".
     EXPECT_EQ(entries, QStringList({"&1 Analysis Scenarios", "&2 Input Data Table: Q&&A"}));
+}
+
+// With ten windows and more the tenth was "&10 ..." and the eleventh
+// "&11 ...": "1" was the key of three entries, and pressing it in the open
+// Window menu only moved the highlight among them instead of bringing up the
+// list. Only the first nine entries are numbered with a key of their own.
+TEST_F(ScenarioList, WithElevenWindowsKeyOneInTheWindowMenuStillBringsUpTheFirst) {
+    ASSERT_NE(OpenList(1), nullptr);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NE(frmDataGrid::Open(QStringLiteral("Scores"), QStringLiteral("Input Data Table")), nullptr);
+    Pump();
+    QMdiSubWindow* first = frame->MdiArea()->subWindowList().value(0);
+    ASSERT_EQ(first, Sub());
+    ASSERT_NE(frame->MdiArea()->activeSubWindow(), first);
+    QMenu* menu = frame->mnuWindow();
+    menu->popup(frame->mapToGlobal(QPoint(10, 10)));
+    Pump(50);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_1);
+    Pump(50);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    if (menu->isVisible())
+        menu->close();
 }
 
 TEST_F(ScenarioList, CloseDatabaseFormsClosesEveryGrid) {

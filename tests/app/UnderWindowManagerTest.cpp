@@ -10,6 +10,7 @@
 #include "app/CScenarioRun.h"
 #include "app/MDIMain.h"
 #include "app/frmDataGrid.h"
+#include "app/frmOpenDatabase.h"
 #include "app/frmStatMain.h"
 #include "app/frmStatus.h"
 #include "app/modApplication.h"
@@ -21,6 +22,7 @@
 #include "errors/ui/frmMsgBox.h"
 #include "scenario/AppDatabase.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,6 +36,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <cstdlib>
 
 
 using namespace apptest;
@@ -299,6 +303,32 @@ TEST_F(UnderWindowManager, ALongRunStoppedThroughItsProgressWindowsCloseBoxKeeps
     script.Then(QStringLiteral("delete?"), IsMessage, PictureAndAnswer(QStringLiteral("message-delete.png"), 7));
     list->cmdAction_Click(3);
     EXPECT_TRUE(script.Done());
+}
+
+// A frame that comes back maximized is shown before the window manager has
+// maximized it, and the open-database dialog of the start was centred on the
+// frame's normal size: at 1280 x 1024 it stood in the upper left corner
+// (118,82) of the maximized frame. It now stands in the middle of where the
+// frame is shown.
+TEST_F(UnderWindowManager, TheStartsOpenDialogStandsInTheMiddleOfAFrameThatComesBackMaximized) {
+    SaveFramePosition("-1 -1 -1 -1 2", "120 480 9525 6825");
+    const std::string path = File("scores.db");
+    CreateScoresDatabase(path, true, {DescribeScores("outDescribe")});
+    QRect dialog;
+    ModalScript script;
+    script.OpenDatabase([&](frmOpenDatabase& d) {
+        dialog = d.geometry();
+        d.cboDatabase()->setEditText(QString::fromStdString(path));
+    });
+    MDIMain* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFramed(frame));
+    ASSERT_TRUE(frame->isMaximized());
+    ASSERT_FALSE(dialog.isNull());
+    // Its middle within a title bar's height of the maximized frame's.
+    const QPoint off = dialog.center() - frame->geometry().center();
+    EXPECT_LE(std::abs(off.x()), 30) << "dialog at " << dialog.x() << "," << dialog.y();
+    EXPECT_LE(std::abs(off.y()), 30) << "dialog at " << dialog.x() << "," << dialog.y();
 }
 
 TEST_F(UnderWindowManager, FrameAndListMaximizedAtExitComeBackMaximizedAndRestoreToTheirOwnSizes) {

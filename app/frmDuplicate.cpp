@@ -163,6 +163,13 @@ bool frmDuplicate::SaveNewScenario() {
         rs->SetBookmark(rs->LastModified());
         const long newID = static_cast<long>(rs->Fields("Scenario_ID")->Value().ToLong());
         rs->Close();
+        // The new number belonged to no scenario row until now: an options
+        // row or field rows under it are what another program left behind
+        // (it deleted a scenario row alone), not part of the copy.
+        for (const char* table : {kOptionsTableName, kFieldsTableName})
+            gdbCurrent->Execute(std::string("DELETE * FROM [") + table + "] WHERE [Scenario_ID] = " +
+                                    std::to_string(newID),
+                                dao::dbFailOnError);
 
         auto options = gdbCurrent->OpenRecordset(kOptionsTableName, dao::dbOpenDynaset);
         options->AddNew();

@@ -219,6 +219,46 @@ TEST_F(ScenarioCopyDelete, TheCopyIsOfTheScenarioAsItStandsWhenOKIsPressed) {
     EXPECT_EQ(Count("usysQuorbFields", 4), 0);
 }
 
+// Another program left an options row or field rows under the number the
+// table gives the copy (it deleted a scenario row alone). The options row
+// made the copy fail with the primary key's message; field rows were taken
+// into the copy beside the copied ones, so its run read a field the source
+// scenario does not have. Rows under the copy's new number belong to no
+// scenario and are replaced by the copied ones.
+TEST_F(ScenarioCopyDelete, RowsLeftUnderTheCopysNumberAreReplacedByTheCopiedOnes) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    struct Row {
+        bool options, fields; // what another program left under the next number
+        const char* why;
+    };
+    const Row rows[] = {
+        {true, false, "an options row: the copy was refused by its key"},
+        {false, true, "field rows: the copy took a field more"},
+        {true, true, "both"},
+    };
+    long next = 3; // scenarios 1 and 2 exist
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string id = std::to_string(next);
+        if (r.options)
+            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV) VALUES (" + id + ", 99)");
+        if (r.fields)
+            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X')");
+        list->LoadScenarios();
+        Select(list, 0);
+        script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+            qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+        });
+        list->cmdAction_Click(2);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Description(next), "Copy of Scores by class");
+        EXPECT_EQ(Rows("usysQuorbOptions", next), Rows("usysQuorbOptions", 1));
+        EXPECT_EQ(Rows("usysQuorbFields", next, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+        ++next;
+    }
+}
+
 TEST_F(ScenarioCopyDelete, MessagesWhenNothingIsSelectedOrTheOptionsRowIsMissing) {
     // ScenarioOK only with both rows: scenario 2 has no options row.
     frmStatMain* list = Open(false);

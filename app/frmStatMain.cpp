@@ -335,7 +335,10 @@ void frmStatMain::EditCurrentScenario(int startPage) {
             return v.IsNull() ? std::string() : v.ToString();
         };
         wiz.SetScenario_Description(text("Scenario_Description"));
-        wiz.SetScenario_Type(text("Scenario_Analysis_Type"));
+        // The group letter without regard to case, as the list found it (a
+        // letter another program wrote small would leave the edit without a
+        // group, and its save would fail).
+        wiz.SetScenario_Type(dao::ToUpperAscii(text("Scenario_Analysis_Type")));
         wiz.SetCalcType(text("Scenario_Analysis_SubType"));
         wiz.SetTable(text("Scenario_Input_Table_Name"));
         wiz.SetOutputTable1(text("Scenario_Output_Table1_Name"));

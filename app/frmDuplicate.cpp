@@ -21,6 +21,9 @@
 
 namespace {
 
+// "Field '<name>' cannot be updated."
+constexpr long kFieldCannotBeUpdated = 3164;
+
 // Focus on the box selects its whole text.
 class SelectAllOnFocus : public QObject {
 public:
@@ -31,6 +34,18 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Gives the new row's column the source row's value. A column another
+// program added that the file computes from other columns takes no value:
+// the file computes it for the copy too.
+void CopyValue(dao::Recordset& row, const std::string& column, const dao::Variant& value) {
+    try {
+        row.Fields(column)->SetValue(value);
+    } catch (const dao::DaoError& e) {
+        if (e.Number() != kFieldCannotBeUpdated)
+            throw;
+    }
+}
 
 } // namespace
 
@@ -157,7 +172,7 @@ bool frmDuplicate::SaveNewScenario() {
             if (name == "Scenario_Description")
                 rs->Fields(name)->SetValue(dao::Variant(m_txtNewScenario->text().toStdString()));
             else
-                rs->Fields(name)->SetValue(field->Value());
+                CopyValue(*rs, name, field->Value());
         }
         rs->Update();
         rs->SetBookmark(rs->LastModified());
@@ -179,7 +194,7 @@ bool frmDuplicate::SaveNewScenario() {
             if (field->Name() == "Scenario_ID")
                 options->Fields(field->Name())->SetValue(dao::Variant::Long(static_cast<std::int32_t>(newID)));
             else
-                options->Fields(field->Name())->SetValue(field->Value());
+                CopyValue(*options, field->Name(), field->Value());
         }
         options->Update();
         options->Close();

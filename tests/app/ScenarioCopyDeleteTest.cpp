@@ -259,6 +259,32 @@ TEST_F(ScenarioCopyDelete, RowsLeftUnderTheCopysNumberAreReplacedByTheCopiedOnes
     }
 }
 
+// Columns another program added to the header and options tables are
+// copied by name like the rest; one the file computes from other columns
+// (sqlite3's "ADD COLUMN ... AS (...)") cannot be given a value, and the
+// copy failed on it, every time. The file computes it for the copy too.
+TEST_F(ScenarioCopyDelete, ColumnsAnotherProgramAddedAreCopiedOrComputedByTheFile) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    vtest::OtherProgram(path).Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Note TEXT;"
+                                   "UPDATE usysQuorbScenarios SET Note = 'kept' WHERE Scenario_ID = 1;"
+                                   "ALTER TABLE usysQuorbScenarios ADD COLUMN Twice INTEGER AS (SortOrder * 2);"
+                                   "ALTER TABLE usysQuorbOptions ADD COLUMN Twice INTEGER AS (InterV * 2)");
+    list->LoadScenarios();
+    Select(list, 0);
+    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+    });
+    list->cmdAction_Click(2);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Description(3), "Copy of Scores by class");
+    EXPECT_EQ(Rows("usysQuorbScenarios", 3), Rows("usysQuorbScenarios", 1));
+    EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
+    EXPECT_EQ(FirstColumn(path, "SELECT Note & ' ' & Twice FROM usysQuorbScenarios WHERE Scenario_ID = 3"),
+              std::vector<std::string>{"kept 200"}); // SortOrder 100 of a Describe scenario
+    EXPECT_EQ(Rows("usysQuorbFields", 3, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+}
+
 TEST_F(ScenarioCopyDelete, MessagesWhenNothingIsSelectedOrTheOptionsRowIsMissing) {
     // ScenarioOK only with both rows: scenario 2 has no options row.
     frmStatMain* list = Open(false);
@@ -346,3 +372,4 @@ TEST_F(ScenarioCopyDelete, ADescriptionThatLooksLikeHtmlIsShownAsItStands) {
 }
 
 } // namespace
+

@@ -167,9 +167,10 @@ bool frmDuplicate::SaveNewScenario() {
         for (int i = 0; i < source.Count(); ++i) {
             const dao::FieldPtr field = source(i);
             const std::string& name = field->Name();
-            if (name == "Scenario_ID")
+            // Told by name without regard to case, as the database does.
+            if (dao::NamesEqual(name, "Scenario_ID"))
                 continue;
-            if (name == "Scenario_Description")
+            if (dao::NamesEqual(name, "Scenario_Description"))
                 rs->Fields(name)->SetValue(dao::Variant(m_txtNewScenario->text().toStdString()));
             else
                 CopyValue(*rs, name, field->Value());
@@ -191,7 +192,7 @@ bool frmDuplicate::SaveNewScenario() {
         dao::Fields& optionFields = m_rsOptions->Fields();
         for (int i = 0; i < optionFields.Count(); ++i) {
             const dao::FieldPtr field = optionFields(i);
-            if (field->Name() == "Scenario_ID")
+            if (dao::NamesEqual(field->Name(), "Scenario_ID"))
                 options->Fields(field->Name())->SetValue(dao::Variant::Long(static_cast<std::int32_t>(newID)));
             else
                 CopyValue(*options, field->Name(), field->Value());

@@ -34,7 +34,7 @@ std::vector<std::string> Rows(const char* table, long id, const char* orderBy = 
         std::string row;
         for (int i = 0; i < rs->Fields().Count(); ++i) {
             const dao::FieldPtr f = rs->Fields(i);
-            if (f->Name() == "Scenario_ID" || f->Name() == "Scenario_Description")
+            if (dao::NamesEqual(f->Name(), "Scenario_ID") || dao::NamesEqual(f->Name(), "Scenario_Description"))
                 continue;
             const dao::Variant v = f->Value();
             row += f->Name() + "=" + (v.IsNull() ? std::string("<Null>") : v.ToString()) + ";";
@@ -282,6 +282,31 @@ TEST_F(ScenarioCopyDelete, ColumnsAnotherProgramAddedAreCopiedOrComputedByTheFil
     EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
     EXPECT_EQ(FirstColumn(path, "SELECT Note & ' ' & Twice FROM usysQuorbScenarios WHERE Scenario_ID = 3"),
               std::vector<std::string>{"kept 200"}); // SortOrder 100 of a Describe scenario
+    EXPECT_EQ(Rows("usysQuorbFields", 3, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+}
+
+// Another program renamed columns in other letters (SQLite's RENAME COLUMN;
+// the database matches column names without regard to case). The copy told
+// the key and the description by their names as written: it gave the copy
+// the source's number (refused by the key) and kept the source's
+// description in place of the new one.
+TEST_F(ScenarioCopyDelete, ColumnsNamedInOtherLettersAreToldByName) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    vtest::OtherProgram(path).Exec(
+        "ALTER TABLE usysQuorbScenarios RENAME COLUMN Scenario_Description TO SCENARIO_DESCRIPTION;"
+        "ALTER TABLE usysQuorbOptions RENAME COLUMN Scenario_ID TO scenario_id");
+    list->LoadScenarios();
+    Select(list, 0);
+    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+        qobject_cast<frmDuplicate*>(w)->txtNewScenario()->setText(QStringLiteral("Second look"));
+        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+    });
+    list->cmdAction_Click(2);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Description(3), "Second look");
+    EXPECT_EQ(Description(1), "Scores by class");
+    EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
     EXPECT_EQ(Rows("usysQuorbFields", 3, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
 }
 

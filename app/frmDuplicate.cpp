@@ -21,6 +21,9 @@
 
 namespace {
 
+// "Field '<name>' cannot be updated."
+constexpr long kFieldCannotBeUpdated = 3164;
+
 // Focus on the box selects its whole text.
 class SelectAllOnFocus : public QObject {
 public:
@@ -31,6 +34,18 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Gives the new row's column the source row's value. A column another
+// program added that the file computes from other columns takes no value:
+// the file computes it for the copy too.
+void CopyValue(dao::Recordset& row, const std::string& column, const dao::Variant& value) {
+    try {
+        row.Fields(column)->SetValue(value);
+    } catch (const dao::DaoError& e) {
+        if (e.Number() != kFieldCannotBeUpdated)
+            throw;
+    }
+}
 
 } // namespace
 
@@ -152,27 +167,35 @@ bool frmDuplicate::SaveNewScenario() {
         for (int i = 0; i < source.Count(); ++i) {
             const dao::FieldPtr field = source(i);
             const std::string& name = field->Name();
-            if (name == "Scenario_ID")
+            // Told by name without regard to case, as the database does.
+            if (dao::NamesEqual(name, "Scenario_ID"))
                 continue;
-            if (name == "Scenario_Description")
+            if (dao::NamesEqual(name, "Scenario_Description"))
                 rs->Fields(name)->SetValue(dao::Variant(m_txtNewScenario->text().toStdString()));
             else
-                rs->Fields(name)->SetValue(field->Value());
+                CopyValue(*rs, name, field->Value());
         }
         rs->Update();
         rs->SetBookmark(rs->LastModified());
         const long newID = static_cast<long>(rs->Fields("Scenario_ID")->Value().ToLong());
         rs->Close();
+        // The new number belonged to no scenario row until now: an options
+        // row or field rows under it are what another program left behind
+        // (it deleted a scenario row alone), not part of the copy.
+        for (const char* table : {kOptionsTableName, kFieldsTableName})
+            gdbCurrent->Execute(std::string("DELETE * FROM [") + table + "] WHERE [Scenario_ID] = " +
+                                    std::to_string(newID),
+                                dao::dbFailOnError);
 
         auto options = gdbCurrent->OpenRecordset(kOptionsTableName, dao::dbOpenDynaset);
         options->AddNew();
         dao::Fields& optionFields = m_rsOptions->Fields();
         for (int i = 0; i < optionFields.Count(); ++i) {
             const dao::FieldPtr field = optionFields(i);
-            if (field->Name() == "Scenario_ID")
+            if (dao::NamesEqual(field->Name(), "Scenario_ID"))
                 options->Fields(field->Name())->SetValue(dao::Variant::Long(static_cast<std::int32_t>(newID)));
             else
-                options->Fields(field->Name())->SetValue(field->Value());
+                CopyValue(*options, field->Name(), field->Value());
         }
         options->Update();
         options->Close();

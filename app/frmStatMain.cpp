@@ -335,8 +335,16 @@ void frmStatMain::EditCurrentScenario(int startPage) {
             return v.IsNull() ? std::string() : v.ToString();
         };
         wiz.SetScenario_Description(text("Scenario_Description"));
-        wiz.SetScenario_Type(text("Scenario_Analysis_Type"));
-        wiz.SetCalcType(text("Scenario_Analysis_SubType"));
+        // The group letter without regard to case, as the list found it (a
+        // letter another program wrote small would leave the edit without a
+        // group, and its save would fail).
+        wiz.SetScenario_Type(dao::ToUpperAscii(text("Scenario_Analysis_Type")));
+        // The type by the name the designer knows it by, where the stored
+        // name names one in other letters ("describe"): the list and the
+        // engine take it so, and the designer finds its pages and rank by it.
+        const std::string calcType = text("Scenario_Analysis_SubType");
+        const AnalysisType* named = FindAnalysisType(calcType);
+        wiz.SetCalcType(named ? std::string(named->name) : calcType);
         wiz.SetTable(text("Scenario_Input_Table_Name"));
         wiz.SetOutputTable1(text("Scenario_Output_Table1_Name"));
         wiz.SetOutputTable2(text("Scenario_Output_Table2_Name"));

@@ -375,15 +375,14 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         // open while a message below waits for the user would keep every
         // other program from writing the file.
         struct StoredRow {
-            dao::Variant name, choice, ordinal;
+            dao::Variant name, choice;
         };
         std::vector<StoredRow> storedRows;
         {
             dao::RecordsetPtr stored =
                 gdbCurrent->OpenRecordset(GetFieldListSQL(readStored ? m_Wiz->Scenario_ID() : 0), dao::dbOpenSnapshot);
             for (; !stored->EOF_(); stored->MoveNext())
-                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value(),
-                                      stored->Fields("FieldDef_Ordinal_Position")->Value()});
+                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value()});
             stored->Close();
         }
         // The source as the file names it: the page holds a legacy
@@ -393,15 +392,27 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         // that cannot be opened) leaves the stored assignments as they stand,
         // so that a save (of a new description or output name) does not wipe
         // them; another source chosen with Change drops them.
+        // Each assigned field kept is given its place among the kept fields
+        // of its role, from 1, in the stored order (by role, then position),
+        // and is saved at that place: the position another program stored
+        // may be no number (a text, an empty one), Null, or beyond the
+        // column's range, and must neither drop the field nor fail the save.
+        std::vector<std::pair<std::string, std::int32_t>> places; // role, fields kept so far
+        auto placeIn = [&](const std::string& role) -> std::int32_t {
+            if (role.empty()) return 0;
+            for (auto& [r, n] : places)
+                if (RolesEqual(r, role)) return ++n;
+            places.emplace_back(role, 1);
+            return 1;
+        };
         auto keepStored = [&] {
             for (const StoredRow& row : storedRows) {
                 const dao::Variant& name = row.name;
                 const dao::Variant& choice = row.choice;
-                const dao::Variant& ordinal = row.ordinal;
                 if (name.IsNull() || choice.IsNull()) continue;
                 try {
-                    fields.Add(name.ToString(), choice.ToString(), "0", ordinal.IsNull() ? 0 : ordinal.ToLong(),
-                               name.ToString());
+                    fields.Add(name.ToString(), choice.ToString(), "0", 0, name.ToString())
+                        ->SetOrdinalPosition(placeIn(choice.ToString()));
                 } catch (const RunTimeError&) {
                 }
             }
@@ -437,11 +448,10 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
             dao::FieldPtr f = source->Find(StoredFieldName(gdbCurrent, table, name));
             if (!f) continue;
             storedNames.insert(dao::ToLowerAscii(dao::ValidUtf8(f->Name())));
-            const dao::Variant& choice = row.choice;
-            const dao::Variant& ordinal = row.ordinal;
+            const std::string choice = row.choice.IsNull() ? std::string() : row.choice.ToString();
             try {
-                fields.Add(dao::ValidUtf8(f->Name()), choice.IsNull() ? std::string() : choice.ToString(),
-                           std::to_string(f->Type()), ordinal.IsNull() ? 0 : ordinal.ToLong(), dao::ValidUtf8(f->Name()));
+                fields.Add(dao::ValidUtf8(f->Name()), choice, std::to_string(f->Type()), 0, dao::ValidUtf8(f->Name()))
+                    ->SetOrdinalPosition(placeIn(choice));
             } catch (const RunTimeError&) {
                 // a field stored twice keeps its first row
             }

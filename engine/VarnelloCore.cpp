@@ -632,6 +632,16 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
             msg = "Scenario not found";
             return false;
         }
+        // Tables another program made again without their keys may hold a
+        // scenario's row or its options row twice: which of them the run
+        // would read is chance, so the run reads none.
+        rs->MoveLast();
+        if (const long rows = rs->RecordCount(); rows > 1) {
+            msg = "Scenario " + std::to_string(number) + " is stored more than once: its scenario and options rows join to " +
+                  std::to_string(rows) + " rows.";
+            return false;
+        }
+        rs->MoveFirst();
         std::string fsql = "select * from " + br(ft) + " where Scenario_ID = " + std::to_string(number) +
                            " order by Fielddef_ordinal_position";
         RecordsetPtr frs;
@@ -670,8 +680,19 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         msg = ReadScenarioOptions(*rs, s, static_cast<std::int32_t>(number), OptionReader::Run);
         if (!msg.empty()) return false;
 
-        for (; !frs->EOF_(); frs->MoveNext())
-            s.AddField(asString(frs->Fields("FieldDef_Name")->Value()), asString(frs->Fields("FieldDef_Choice")->Value()), "");
+        for (; !frs->EOF_(); frs->MoveNext()) {
+            const std::string name = asString(frs->Fields("FieldDef_Name")->Value());
+            const std::string choice = asString(frs->Fields("FieldDef_Choice")->Value());
+            // A field has one role: the key of the field table keeps a second
+            // row of its name out, unless another program made the table
+            // again without it, and the run would read the field twice.
+            for (const auto& f : s)
+                if (NamesEqual(f.Field_Name(), name)) {
+                    msg = "The field " + name + " has more than one field row in scenario " + std::to_string(number) + ".";
+                    return false;
+                }
+            s.AddField(name, choice, "");
+        }
     } catch (...) {
         // Loading keeps no entry of its own on the handler's stack.
         if (gEngineErr) gEngineErr->HandleError();

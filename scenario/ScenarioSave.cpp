@@ -67,6 +67,10 @@ ScenarioSaveResult WriteScenarioRows(Database& db, std::int32_t scenarioId, cons
             }
             rs->Close();
         }
+        // A new number belonged to no scenario row until now: an options row
+        // under it is one another program left behind (it deleted the
+        // scenario row alone), and goes, as the field rows under it do below.
+        if (scenarioId == 0) db.Execute("DELETE * FROM [usysQuorbOptions] WHERE [Scenario_ID] = " + std::to_string(id));
         if (rows.Options) {
             RecordsetPtr rs = db.OpenRecordset(kOptionsTableName, dbOpenDynaset);
             bool found = false;

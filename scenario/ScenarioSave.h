@@ -62,9 +62,10 @@ struct ScenarioRows {
     std::vector<ScenarioFieldRow> Fields;
 };
 
-// Scenario 0 adds a new scenario; another number rewrites that scenario's
-// header row (it must exist), its options row (added when missing) and its
-// field rows.
+// Scenario 0 adds a new scenario (options and field rows that another
+// program left under the number it is given are replaced); another number
+// rewrites that scenario's header row (it must exist), its options row
+// (added when missing) and its field rows.
 ScenarioSaveResult WriteScenarioRows(dao::Database& db, std::int32_t scenarioId, const ScenarioRows& rows);
 
 // Stores the scenario: the header columns from its properties (empty

@@ -520,6 +520,89 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
     EXPECT_EQ(app.texts, QStringList());
 }
 
+// Another program stored the group letter in small letters. The list shows
+// such a scenario on its group's tab (the database compares texts without
+// regard to case), but the designer kept only "P", "G" or "N" as written, so
+// an edit held no group and its save failed ("Field
+// 'usysQuorbScenarios.Scenario_Analysis_Type' cannot be a zero-length
+// string."): a stored scenario that could not be changed. The edit now takes
+// the letter without regard to case and saves it in capitals.
+TEST_F(DesignerRoad, AGroupLetterStoredInSmallLettersIsEditedAndSaved) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    AutoAnswer app;
+    struct Row {
+        const char* stored; // the letter another program wrote
+        const char* tab;    // the list's group tab showing the scenario
+        const char* saved;
+    } rows[] = {{"p", "P", "P"}, {"n", "N", "N"}, {"P", "P", "P"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
+        ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_Type = '") + r.stored +
+                            "' WHERE Scenario_ID = " + std::to_string(id));
+        list->SetScenTypeMain(QString::fromLatin1(r.tab));
+        list->SetScenType(QStringLiteral("*"));
+        list->LoadScenarios();
+        SelectScenario(list, id);
+        DesignerScript e;
+        e.steps.push_back([](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
+            page.txtDescription()->setText(QStringLiteral("renamed"));
+            emit page.txtDescription()->editingFinished(); // leaving the box stores it
+            page.cmdNav(3)->click();                        // Save
+        });
+        list->EditCurrentScenario(50);
+        EXPECT_TRUE(e.steps.empty());
+        EXPECT_EQ(e.messages, QStringList());
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_Type"), r.saved);
+        EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
+    }
+    EXPECT_EQ(app.texts, QStringList());
+}
+
+// Another program stored the analysis type in other letters ("describe").
+// The list shows it under its type and the engine runs it, but the designer
+// knows a type by its name as written: an edit saved the scenario with the
+// rank of no type (SortOrder 0, so the list put it before every other of its
+// group) and found no options page for it. The edit now takes the type the
+// name names and saves it under that type's name and rank.
+TEST_F(DesignerRoad, ATypeNameStoredInOtherLettersIsSavedAsTheTypeItNamesWithItsRank) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    AutoAnswer app;
+    struct Row {
+        const char* stored; // the type name another program wrote
+        const char* saved;
+        const char* rank;   // SortOrder: the type's place on the type page, times 100
+    } rows[] = {{"describe", "Describe", "100"}, {"DESCRIBE", "Describe", "100"}, {"Describe", "Describe", "100"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stored);
+        const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
+        ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_SubType = '") + r.stored +
+                            "' WHERE Scenario_ID = " + std::to_string(id));
+        list->SetScenTypeMain(QStringLiteral("P"));
+        list->SetScenType(QStringLiteral("*"));
+        list->LoadScenarios();
+        SelectScenario(list, id);
+        DesignerScript e;
+        e.steps.push_back([](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
+            page.txtDescription()->setText(QStringLiteral("renamed"));
+            emit page.txtDescription()->editingFinished(); // leaving the box stores it
+            page.cmdNav(3)->click();                        // Save
+        });
+        list->EditCurrentScenario(50);
+        EXPECT_TRUE(e.steps.empty());
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_SubType"), r.saved);
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, "SortOrder"), r.rank);
+        EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
+    }
+    EXPECT_EQ(app.texts, QStringList());
+}
+
 TEST_F(AppFixture, ExitChosenInTheErrorDialogWhileTheDesignerOpensEndsItWithoutShowingAPage) {
     // Another program dropped the field table: the field page's filling
     // fails with the error dialog. Exit there closed the program's windows,

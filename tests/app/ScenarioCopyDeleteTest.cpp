@@ -34,7 +34,7 @@ std::vector<std::string> Rows(const char* table, long id, const char* orderBy = 
         std::string row;
         for (int i = 0; i < rs->Fields().Count(); ++i) {
             const dao::FieldPtr f = rs->Fields(i);
-            if (f->Name() == "Scenario_ID" || f->Name() == "Scenario_Description")
+            if (dao::NamesEqual(f->Name(), "Scenario_ID") || dao::NamesEqual(f->Name(), "Scenario_Description"))
                 continue;
             const dao::Variant v = f->Value();
             row += f->Name() + "=" + (v.IsNull() ? std::string("<Null>") : v.ToString()) + ";";
@@ -219,6 +219,97 @@ TEST_F(ScenarioCopyDelete, TheCopyIsOfTheScenarioAsItStandsWhenOKIsPressed) {
     EXPECT_EQ(Count("usysQuorbFields", 4), 0);
 }
 
+// Another program left an options row or field rows under the number the
+// table gives the copy (it deleted a scenario row alone). The options row
+// made the copy fail with the primary key's message; field rows were taken
+// into the copy beside the copied ones, so its run read a field the source
+// scenario does not have. Rows under the copy's new number belong to no
+// scenario and are replaced by the copied ones.
+TEST_F(ScenarioCopyDelete, RowsLeftUnderTheCopysNumberAreReplacedByTheCopiedOnes) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    struct Row {
+        bool options, fields; // what another program left under the next number
+        const char* why;
+    };
+    const Row rows[] = {
+        {true, false, "an options row: the copy was refused by its key"},
+        {false, true, "field rows: the copy took a field more"},
+        {true, true, "both"},
+    };
+    long next = 3; // scenarios 1 and 2 exist
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string id = std::to_string(next);
+        if (r.options)
+            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV) VALUES (" + id + ", 99)");
+        if (r.fields)
+            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X')");
+        list->LoadScenarios();
+        Select(list, 0);
+        script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+            qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+        });
+        list->cmdAction_Click(2);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(Description(next), "Copy of Scores by class");
+        EXPECT_EQ(Rows("usysQuorbOptions", next), Rows("usysQuorbOptions", 1));
+        EXPECT_EQ(Rows("usysQuorbFields", next, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+        ++next;
+    }
+}
+
+// Columns another program added to the header and options tables are
+// copied by name like the rest; one the file computes from other columns
+// (sqlite3's "ADD COLUMN ... AS (...)") cannot be given a value, and the
+// copy failed on it, every time. The file computes it for the copy too.
+TEST_F(ScenarioCopyDelete, ColumnsAnotherProgramAddedAreCopiedOrComputedByTheFile) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    vtest::OtherProgram(path).Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Note TEXT;"
+                                   "UPDATE usysQuorbScenarios SET Note = 'kept' WHERE Scenario_ID = 1;"
+                                   "ALTER TABLE usysQuorbScenarios ADD COLUMN Twice INTEGER AS (SortOrder * 2);"
+                                   "ALTER TABLE usysQuorbOptions ADD COLUMN Twice INTEGER AS (InterV * 2)");
+    list->LoadScenarios();
+    Select(list, 0);
+    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+    });
+    list->cmdAction_Click(2);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Description(3), "Copy of Scores by class");
+    EXPECT_EQ(Rows("usysQuorbScenarios", 3), Rows("usysQuorbScenarios", 1));
+    EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
+    EXPECT_EQ(FirstColumn(path, "SELECT Note & ' ' & Twice FROM usysQuorbScenarios WHERE Scenario_ID = 3"),
+              std::vector<std::string>{"kept 200"}); // SortOrder 100 of a Describe scenario
+    EXPECT_EQ(Rows("usysQuorbFields", 3, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+}
+
+// Another program renamed columns in other letters (SQLite's RENAME COLUMN;
+// the database matches column names without regard to case). The copy told
+// the key and the description by their names as written: it gave the copy
+// the source's number (refused by the key) and kept the source's
+// description in place of the new one.
+TEST_F(ScenarioCopyDelete, ColumnsNamedInOtherLettersAreToldByName) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    vtest::OtherProgram(path).Exec(
+        "ALTER TABLE usysQuorbScenarios RENAME COLUMN Scenario_Description TO SCENARIO_DESCRIPTION;"
+        "ALTER TABLE usysQuorbOptions RENAME COLUMN Scenario_ID TO scenario_id");
+    list->LoadScenarios();
+    Select(list, 0);
+    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
+        qobject_cast<frmDuplicate*>(w)->txtNewScenario()->setText(QStringLiteral("Second look"));
+        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
+    });
+    list->cmdAction_Click(2);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(Description(3), "Second look");
+    EXPECT_EQ(Description(1), "Scores by class");
+    EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
+    EXPECT_EQ(Rows("usysQuorbFields", 3, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
+}
+
 TEST_F(ScenarioCopyDelete, MessagesWhenNothingIsSelectedOrTheOptionsRowIsMissing) {
     // ScenarioOK only with both rows: scenario 2 has no options row.
     frmStatMain* list = Open(false);
@@ -306,3 +397,4 @@ TEST_F(ScenarioCopyDelete, ADescriptionThatLooksLikeHtmlIsShownAsItStands) {
 }
 
 } // namespace
+

@@ -335,3 +335,50 @@ TEST_F(FieldsPage, AFieldNameLongerThanAScenarioKeepsIsRefusedWhenAssigned) {
         EXPECT_EQ(wiz.ScenarioFields().Item(a65)->Choice(), "");
     }
 }
+
+// The stored position of a field row is its place among the fields of its
+// role. Another program may store a text there (an empty one, a word), leave
+// it Null, or store a number beyond the column's 16-bit range: reading such a
+// position failed, so the page dropped that row and every row stored after
+// it, and saving the scenario (after a new description, say) deleted those
+// fields. Every assigned field is now kept, in the stored order (SQLite sorts
+// Null first and texts after every number), and saved at its place in that
+// order, from 1 within its role.
+TEST_F(FieldsPage, StoredPositionsThatAreNoPlaceKeepEveryFieldAndSaveItsPlace) {
+    struct Row {
+        const char* position; // what another program stored for Score2 (X), as SQL
+        const char* source;   // the scenario's source: Data, or a table that is gone
+        const char* stored;   // the field rows after a save, by role and position
+        const char* why;
+    };
+    const Row rows[] = {
+        {"''", "Data", "G:Class:1 X:Score:1 X:Score2:2", "an empty text: every field after it was lost"},
+        {"'two'", "Data", "G:Class:1 X:Score:1 X:Score2:2", "a word"},
+        {"NULL", "Data", "G:Class:1 X:Score2:1 X:Score:2", "Null sorts first: it was saved as 0"},
+        {"70000", "Data", "G:Class:1 X:Score:1 X:Score2:2", "beyond the column: the save failed with an overflow"},
+        {"0.5", "Data", "G:Class:1 X:Score2:1 X:Score:2", "a fraction before 1"},
+        {"''", "Gone", "G:Class:1 X:Score:1 X:Score2:2", "the stored rows kept while the source is gone"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.position) + " from " + r.source + ": " + r.why);
+        vtest::ScenarioSpec spec = vtest::ScenarioOn("P", "Describe", r.source, "Out");
+        spec.fields = {{"Score", "X"}, {"Score2", "X"}, {"Class", "G"}};
+        const std::int32_t id = Store(spec);
+        m_db->Execute(std::string("UPDATE usysQuorbFields SET FieldDef_Ordinal_Position = ") + r.position +
+                      " WHERE FieldDef_Name = 'Score2' AND Scenario_ID = " + std::to_string(id));
+        Script script;
+        dtest::Wizard wiz("Describe", r.source);
+        wiz.SetScenario_ID(id);
+        wiz.SetScenario_Type("P");
+        wiz.SetOutputTable1("Out");
+        {
+            frmQuorb_Fields page;
+            page.SetWiz(&wiz);
+        }
+        ASSERT_TRUE(wiz.PostScenario()) << wiz.LastSaveError();
+        const QStringList stored = Rows("SELECT FieldDef_Choice & ':' & FieldDef_Name & ':' & FieldDef_Ordinal_Position "
+                                        "AS r FROM usysQuorbFields WHERE Scenario_ID = " + std::to_string(id) +
+                                        " ORDER BY FieldDef_Choice, FieldDef_Ordinal_Position");
+        EXPECT_EQ(stored.join(QLatin1Char(' ')).remove(QStringLiteral("r=")), QString::fromLatin1(r.stored));
+    }
+}

@@ -209,6 +209,51 @@ TEST_F(ScenarioSave, ASaveWhileAnotherProgramWritesTheFileWaitsForItAndSucceeds)
     EXPECT_EQ(Value("SELECT Count(*) AS n FROM usysQuorbFields WHERE FieldDef_Name = 'Brand'", "n"), "2");
 }
 
+// Another program left an options row or field rows under a number that no
+// scenario row has (it deleted the scenario row alone, or wrote the rows of a
+// scenario it never finished), and the table gives that number to the next
+// new scenario. The options row made every new save fail with the primary
+// key's message, again at each try. Rows under a number the save has just
+// been given belong to no scenario: they are replaced by the new scenario's.
+TEST_F(ScenarioSave, RowsLeftUnderTheNewNumberAreReplacedByTheNewScenarios) {
+    const ScenarioSaveResult first = SaveScenario(*m_db, 0, ChiSquare(), kRank, {{"Region", "G", 1}}, "u");
+    ASSERT_TRUE(first.Saved) << first.Message;
+    struct Row {
+        bool options, fields; // what another program left under the next number
+        const char* why;
+    };
+    const Row rows[] = {
+        {true, false, "an options row alone: the save was refused by its key"},
+        {false, true, "field rows alone"},
+        {true, true, "both"},
+    };
+    std::int32_t next = first.ScenarioID + 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string id = std::to_string(next);
+        {
+            vtest::OtherProgram other(m_tmp.file("save.db"));
+            if (r.options) other.Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV, Mean) VALUES (" + id + ", 99, 1)");
+            if (r.fields)
+                other.Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X'), (" + id + ", 'Brand', 7, 'W')");
+        }
+        CMelvarsScenario s = ChiSquare();
+        const ScenarioSaveResult saved = SaveScenario(*m_db, 0, s, kRank, {{"Brand", "C", 1}}, "u");
+        ASSERT_TRUE(saved.Saved) << saved.Message;
+        EXPECT_EQ(saved.ScenarioID, next);
+        const std::string where = " WHERE Scenario_ID = " + id;
+        EXPECT_EQ(Value("SELECT Count(*) AS n FROM usysQuorbOptions" + where, "n"), "1");
+        EXPECT_EQ(Value("SELECT * FROM usysQuorbOptions" + where, "InterV"), std::to_string(s.InterV()));
+        EXPECT_EQ(Value("SELECT * FROM usysQuorbOptions" + where, "Mean"), s.Mean() ? "True" : "False");
+        EXPECT_EQ(Value("SELECT Count(*) AS n FROM usysQuorbFields" + where, "n"), "1");
+        EXPECT_EQ(Value("SELECT * FROM usysQuorbFields" + where, "FieldDef_Choice"), "C");
+        ++next;
+    }
+    // The scenario stored before keeps its rows.
+    EXPECT_EQ(Value("SELECT * FROM usysQuorbFields WHERE Scenario_ID = 1", "FieldDef_Name"), "Region");
+    EXPECT_EQ(Value("SELECT Count(*) AS n FROM usysQuorbOptions WHERE Scenario_ID = 1", "n"), "1");
+}
+
 TEST(ScenarioOptions, EveryOptionColumnReachesItsPropertyAndBack) {
     CMelvarsScenario s;
     // Column names are matched without regard to case, as the database does.

@@ -236,6 +236,24 @@ protected:
                     rs->Fields("FieldDef_Ordinal_Position")->Value().ToString();
         return rows;
     }
+    // Lists scenario `id` on the tab of group `tab`, edits it from the finish
+    // page (the description "renamed") and saves it; the designer's messages.
+    QStringList RenameAndSave(frmStatMain* list, std::int32_t id, const char* tab = "P") {
+        list->SetScenTypeMain(QString::fromLatin1(tab));
+        list->SetScenType(QStringLiteral("*"));
+        list->LoadScenarios();
+        SelectScenario(list, id);
+        DesignerScript e;
+        e.steps.push_back([](QDialog& w) {
+            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
+            page.txtDescription()->setText(QStringLiteral("renamed"));
+            emit page.txtDescription()->editingFinished(); // leaving the box stores it
+            page.cmdNav(3)->click();                        // Save
+        });
+        list->EditCurrentScenario(50);
+        EXPECT_TRUE(e.steps.empty()) << "the finish page was not shown";
+        return e.messages;
+    }
     void SelectScenario(frmStatMain* list, std::int32_t id) {
         for (int i = 0; i < list->lvwScenarios()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->lvwScenarios()->topLevelItem(i);
@@ -491,19 +509,7 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
         spec.missingLow = r.low;
         spec.missingHigh = r.high;
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, spec);
-        list->SetScenTypeMain(QStringLiteral("P"));
-        list->SetScenType(QStringLiteral("*"));
-        list->LoadScenarios();
-        SelectScenario(list, id);
-        DesignerScript e;
-        e.steps.push_back([](QDialog& w) {
-            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
-            page.txtDescription()->setText(QStringLiteral("renamed"));
-            emit page.txtDescription()->editingFinished(); // leaving the box stores it
-            page.cmdNav(3)->click();                        // Save
-        });
-        list->EditCurrentScenario(50);
-        ASSERT_TRUE(e.steps.empty());
+        RenameAndSave(list, id);
         ASSERT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
         auto rs = gdbCurrent->OpenRecordset("SELECT * FROM usysQuorbScenarios WHERE Scenario_ID = " + std::to_string(id),
                                             dao::dbOpenSnapshot);
@@ -541,20 +547,7 @@ TEST_F(DesignerRoad, AGroupLetterStoredInSmallLettersIsEditedAndSaved) {
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
         ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_Type = '") + r.stored +
                             "' WHERE Scenario_ID = " + std::to_string(id));
-        list->SetScenTypeMain(QString::fromLatin1(r.tab));
-        list->SetScenType(QStringLiteral("*"));
-        list->LoadScenarios();
-        SelectScenario(list, id);
-        DesignerScript e;
-        e.steps.push_back([](QDialog& w) {
-            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
-            page.txtDescription()->setText(QStringLiteral("renamed"));
-            emit page.txtDescription()->editingFinished(); // leaving the box stores it
-            page.cmdNav(3)->click();                        // Save
-        });
-        list->EditCurrentScenario(50);
-        EXPECT_TRUE(e.steps.empty());
-        EXPECT_EQ(e.messages, QStringList());
+        EXPECT_EQ(RenameAndSave(list, id, r.tab), QStringList());
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_Type"), r.saved);
         EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
@@ -582,19 +575,7 @@ TEST_F(DesignerRoad, ATypeNameStoredInOtherLettersIsSavedAsTheTypeItNamesWithIts
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
         ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_SubType = '") + r.stored +
                             "' WHERE Scenario_ID = " + std::to_string(id));
-        list->SetScenTypeMain(QStringLiteral("P"));
-        list->SetScenType(QStringLiteral("*"));
-        list->LoadScenarios();
-        SelectScenario(list, id);
-        DesignerScript e;
-        e.steps.push_back([](QDialog& w) {
-            auto& page = dynamic_cast<frmQuorb_Finish&>(w);
-            page.txtDescription()->setText(QStringLiteral("renamed"));
-            emit page.txtDescription()->editingFinished(); // leaving the box stores it
-            page.cmdNav(3)->click();                        // Save
-        });
-        list->EditCurrentScenario(50);
-        EXPECT_TRUE(e.steps.empty());
+        RenameAndSave(list, id);
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_SubType"), r.saved);
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "SortOrder"), r.rank);

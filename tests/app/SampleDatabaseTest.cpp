@@ -40,7 +40,21 @@ long CountRows(dao::Database& db, const std::string& sql) {
     return n;
 }
 
-class SampleDatabase : public AppFixture {};
+class SampleDatabase : public AppFixture {
+protected:
+    // One start of the program and its exit: the first dialog opens
+    // `database`, or is cancelled where it is empty. False when the program
+    // did not start.
+    bool StartAndExit(const std::string& database = {}) {
+        ModalScript script;
+        if (database.empty()) script.CancelOpenDatabase();
+        else script.OpenDatabase(database);
+        if (!Start(true)) return false;
+        ExitApplication(TheMDIMain());
+        Pump(20);
+        return true;
+    }
+};
 
 TEST_F(SampleDatabase, HoldsTheDemoTablesAndAScenarioOfEachAnalysis) {
     const std::string path = File("sample/Varnello Sample.db");
@@ -261,25 +275,13 @@ TEST_F(SampleDatabase, TwoFirstStartsMakingTheSampleAtOnceBothFinishWhole) {
 
 TEST_F(SampleDatabase, LaterStartsLeaveAnExistingSampleAlone) {
     const std::string sample = DataDir() + "/Varnello Sample.db";
-    {
-        ModalScript script;
-        script.CancelOpenDatabase();
-        ASSERT_NE(Start(true), nullptr);
-        ExitApplication(TheMDIMain());
-        Pump(20);
-    }
+    ASSERT_TRUE(StartAndExit());
     ASSERT_TRUE(std::filesystem::exists(sample));
     const auto written = std::filesystem::last_write_time(sample);
     // Another database becomes the most recent one.
     const std::string other = File("other.db");
     CreateScoresDatabase(other, true);
-    {
-        ModalScript script;
-        script.OpenDatabase(other);
-        ASSERT_NE(Start(true), nullptr);
-        ExitApplication(TheMDIMain());
-        Pump(20);
-    }
+    ASSERT_TRUE(StartAndExit(other));
     ModalScript script;
     script.CancelOpenDatabase();
     ASSERT_NE(Start(true), nullptr);
@@ -295,13 +297,7 @@ TEST_F(SampleDatabase, ASampleTheUserDeletedStaysDeletedAndTheLastDatabaseStaysF
     const std::string sample = DataDir() + "/Varnello Sample.db";
     const std::string other = File("other.db");
     CreateScoresDatabase(other, true);
-    {
-        ModalScript script;
-        script.OpenDatabase(other);
-        ASSERT_NE(Start(true), nullptr);
-        ExitApplication(TheMDIMain());
-        Pump(20);
-    }
+    ASSERT_TRUE(StartAndExit(other));
     ASSERT_TRUE(std::filesystem::exists(sample)); // made at that first start
     ASSERT_EQ(RegistryValue("Settings", "MRU1"), other);
     ASSERT_TRUE(std::filesystem::remove(sample));

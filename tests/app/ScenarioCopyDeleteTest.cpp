@@ -89,6 +89,20 @@ protected:
     void Select(frmStatMain* list, int row) {
         list->lvwScenarios()->setCurrentItem(list->lvwScenarios()->topLevelItem(row));
     }
+    // The list read again, its first scenario duplicated through the
+    // Duplicate box (under `name` where one is given); whether the box was
+    // shown and answered.
+    bool DuplicateFirst(frmStatMain* list, const QString& name = {}) {
+        list->LoadScenarios();
+        Select(list, 0);
+        script.Then(QStringLiteral("duplicate"), IsDuplicate, [name](QWidget* w) {
+            auto* box = qobject_cast<frmDuplicate*>(w);
+            if (!name.isEmpty()) box->txtNewScenario()->setText(name);
+            box->cmdAction(0)->click();
+        });
+        list->cmdAction_Click(2);
+        return script.Done();
+    }
 
     std::string path;
     ModalScript script;
@@ -245,13 +259,7 @@ TEST_F(ScenarioCopyDelete, RowsLeftUnderTheCopysNumberAreReplacedByTheCopiedOnes
             vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV) VALUES (" + id + ", 99)");
         if (r.fields)
             vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X')");
-        list->LoadScenarios();
-        Select(list, 0);
-        script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
-            qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
-        });
-        list->cmdAction_Click(2);
-        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(DuplicateFirst(list));
         EXPECT_EQ(Description(next), "Copy of Scores by class");
         EXPECT_EQ(Rows("usysQuorbOptions", next), Rows("usysQuorbOptions", 1));
         EXPECT_EQ(Rows("usysQuorbFields", next, "FieldDef_Name"), Rows("usysQuorbFields", 1, "FieldDef_Name"));
@@ -270,13 +278,7 @@ TEST_F(ScenarioCopyDelete, ColumnsAnotherProgramAddedAreCopiedOrComputedByTheFil
                                    "UPDATE usysQuorbScenarios SET Note = 'kept' WHERE Scenario_ID = 1;"
                                    "ALTER TABLE usysQuorbScenarios ADD COLUMN Twice INTEGER AS (SortOrder * 2);"
                                    "ALTER TABLE usysQuorbOptions ADD COLUMN Twice INTEGER AS (InterV * 2)");
-    list->LoadScenarios();
-    Select(list, 0);
-    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
-        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
-    });
-    list->cmdAction_Click(2);
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(DuplicateFirst(list));
     EXPECT_EQ(Description(3), "Copy of Scores by class");
     EXPECT_EQ(Rows("usysQuorbScenarios", 3), Rows("usysQuorbScenarios", 1));
     EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));
@@ -296,14 +298,7 @@ TEST_F(ScenarioCopyDelete, ColumnsNamedInOtherLettersAreToldByName) {
     vtest::OtherProgram(path).Exec(
         "ALTER TABLE usysQuorbScenarios RENAME COLUMN Scenario_Description TO SCENARIO_DESCRIPTION;"
         "ALTER TABLE usysQuorbOptions RENAME COLUMN Scenario_ID TO scenario_id");
-    list->LoadScenarios();
-    Select(list, 0);
-    script.Then(QStringLiteral("duplicate"), IsDuplicate, [](QWidget* w) {
-        qobject_cast<frmDuplicate*>(w)->txtNewScenario()->setText(QStringLiteral("Second look"));
-        qobject_cast<frmDuplicate*>(w)->cmdAction(0)->click();
-    });
-    list->cmdAction_Click(2);
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(DuplicateFirst(list, QStringLiteral("Second look")));
     EXPECT_EQ(Description(3), "Second look");
     EXPECT_EQ(Description(1), "Scores by class");
     EXPECT_EQ(Rows("usysQuorbOptions", 3), Rows("usysQuorbOptions", 1));

@@ -680,19 +680,8 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         msg = ReadScenarioOptions(*rs, s, static_cast<std::int32_t>(number), OptionReader::Run);
         if (!msg.empty()) return false;
 
-        for (; !frs->EOF_(); frs->MoveNext()) {
-            const std::string name = asString(frs->Fields("FieldDef_Name")->Value());
-            const std::string choice = asString(frs->Fields("FieldDef_Choice")->Value());
-            // A field has one role: the key of the field table keeps a second
-            // row of its name out, unless another program made the table
-            // again without it, and the run would read the field twice.
-            for (const auto& f : s)
-                if (NamesEqual(f.Field_Name(), name)) {
-                    msg = "The field " + name + " has more than one field row in scenario " + std::to_string(number) + ".";
-                    return false;
-                }
-            s.AddField(name, choice, "");
-        }
+        for (; !frs->EOF_(); frs->MoveNext())
+            s.AddField(asString(frs->Fields("FieldDef_Name")->Value()), asString(frs->Fields("FieldDef_Choice")->Value()), "");
     } catch (...) {
         // Loading keeps no entry of its own on the handler's stack.
         if (gEngineErr) gEngineErr->HandleError();

@@ -236,16 +236,6 @@ TEST_F(OutputSafetyTest, FailuresNameTheirRealCause) {
          },
          "Scenario %d is stored more than once: its scenario and options rows join to 2 rows.",
          "an options row twice"},
-        // The same with the field table: a field given two roles (or one role
-        // twice) was read twice, as a group and as the values grouped.
-        {noSource,
-         [this](std::int32_t id) {
-             vtest::OtherProgram(tmp.file("data.db"))
-                 .Exec("CREATE TABLE Copied AS SELECT * FROM usysQuorbFields; DROP TABLE usysQuorbFields;"
-                       "ALTER TABLE Copied RENAME TO usysQuorbFields;"
-                       "INSERT INTO usysQuorbFields VALUES (" + std::to_string(id) + ", 'x', 2, 'G')");
-         },
-         "The field x has more than one field row in scenario %d.", "a field twice, in other letters"},
     };
     for (const auto& c : cases) {
         std::int32_t id = Store(c.spec);

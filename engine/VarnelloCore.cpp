@@ -632,16 +632,6 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
             msg = "Scenario not found";
             return false;
         }
-        // Tables another program made again without their keys may hold a
-        // scenario's row or its options row twice: which of them the run
-        // would read is chance, so the run reads none.
-        rs->MoveLast();
-        if (const long rows = rs->RecordCount(); rows > 1) {
-            msg = "Scenario " + std::to_string(number) + " is stored more than once: its scenario and options rows join to " +
-                  std::to_string(rows) + " rows.";
-            return false;
-        }
-        rs->MoveFirst();
         std::string fsql = "select * from " + br(ft) + " where Scenario_ID = " + std::to_string(number) +
                            " order by Fielddef_ordinal_position";
         RecordsetPtr frs;

@@ -223,19 +223,6 @@ TEST_F(OutputSafetyTest, FailuresNameTheirRealCause) {
                          std::to_string(id));
          },
          "Scenario %d names no source table.", "a Null source table name"},
-        // Another program made the options table again without its key (to
-        // order its columns, say) and added a second options row: the run
-        // took one of the two, whichever the join gave first.
-        {noSource,
-         [this](std::int32_t id) {
-             vtest::OtherProgram(tmp.file("data.db"))
-                 .Exec("CREATE TABLE Copied AS SELECT * FROM usysQuorbOptions; DROP TABLE usysQuorbOptions;"
-                       "ALTER TABLE Copied RENAME TO usysQuorbOptions;"
-                       "INSERT INTO usysQuorbOptions SELECT * FROM usysQuorbOptions WHERE Scenario_ID = " +
-                       std::to_string(id));
-         },
-         "Scenario %d is stored more than once: its scenario and options rows join to 2 rows.",
-         "an options row twice"},
     };
     for (const auto& c : cases) {
         std::int32_t id = Store(c.spec);

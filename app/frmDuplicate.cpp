@@ -5,6 +5,7 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "scenario/AppDatabase.h"
+#include "scenario/ScenarioSave.h"
 #include "scenario/ScenarioTables.h"
 #include "util/ui/CHourglass.h"
 #include "util/ui/modZURSTAT.h"
@@ -20,9 +21,6 @@
 #include <string>
 
 namespace {
-
-// "Field '<name>' cannot be updated."
-constexpr long kFieldCannotBeUpdated = 3164;
 
 // Focus on the box selects its whole text.
 class SelectAllOnFocus : public QObject {
@@ -42,7 +40,7 @@ void CopyValue(dao::Recordset& row, const std::string& column, const dao::Varian
     try {
         row.Fields(column)->SetValue(value);
     } catch (const dao::DaoError& e) {
-        if (e.Number() != kFieldCannotBeUpdated)
+        if (e.Number() != dao::err::FieldCannotBeUpdated)
             throw;
     }
 }
@@ -179,13 +177,9 @@ bool frmDuplicate::SaveNewScenario() {
         rs->SetBookmark(rs->LastModified());
         const long newID = static_cast<long>(rs->Fields("Scenario_ID")->Value().ToLong());
         rs->Close();
-        // The new number belonged to no scenario row until now: an options
-        // row or field rows under it are what another program left behind
-        // (it deleted a scenario row alone), not part of the copy.
-        for (const char* table : {kOptionsTableName, kFieldsTableName})
-            gdbCurrent->Execute(std::string("DELETE * FROM [") + table + "] WHERE [Scenario_ID] = " +
-                                    std::to_string(newID),
-                                dao::dbFailOnError);
+        // Options and field rows another program left under the new number
+        // are not part of the copy.
+        ClearRowsLeftUnderNewNumber(*gdbCurrent, static_cast<std::int32_t>(newID));
 
         auto options = gdbCurrent->OpenRecordset(kOptionsTableName, dao::dbOpenDynaset);
         options->AddNew();

@@ -42,6 +42,7 @@ constexpr long ParametersExpected = 3061;
 constexpr long InputTableNotFound = 3078;
 constexpr long ItemNotFound = 3265;
 constexpr long FieldTooSmall = 3163;        // field is too small for the data
+constexpr long FieldCannotBeUpdated = 3164; // a column the file computes
 constexpr long NullNotAllowed = 3314;       // field cannot contain a Null value
 constexpr long ZeroLengthNotAllowed = 3315; // field cannot be a zero-length string
 constexpr long ValidationRule = 3316;       // table-level validation rule broken

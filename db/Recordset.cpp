@@ -495,7 +495,7 @@ void Recordset::SetValue(int column, const Variant& v) {
         throw DaoError(err::ItemNotFound, "Item not found in this collection.");
     if (!m_editMode) throw DaoError(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
     if (m_baseColumn[static_cast<std::size_t>(column)].empty())
-        throw DaoError(3164, "Field '" + m_columns[static_cast<std::size_t>(column)].name + "' cannot be updated.");
+        throw DaoError(err::FieldCannotBeUpdated, "Field '" + m_columns[static_cast<std::size_t>(column)].name + "' cannot be updated.");
     m_buffer[static_cast<std::size_t>(column)] = coerceForColumn(column, v);
     m_dirty[static_cast<std::size_t>(column)] = 1;
 }

@@ -42,6 +42,19 @@ std::string userNameFor(Database& db, const char* column, const std::string& use
 
 } // namespace
 
+void ClearRowsLeftUnderNewNumber(Database& db, std::int32_t id) {
+    RecordsetPtr rows = db.OpenRecordset("SELECT Count(*) AS N FROM [" + std::string(kScenarioTableName) + "] WHERE " +
+                                             idCriterion(id),
+                                         dbOpenSnapshot);
+    const long count = rows->Fields("N")->Value().ToLong();
+    rows->Close();
+    if (count != 1)
+        throw DaoError(err::DuplicateKey, "The scenario table gives the new scenario the number " + std::to_string(id) +
+                                              ", which another scenario of the table has already.");
+    for (const char* table : {kOptionsTableName, kFieldsTableName})
+        db.Execute(std::string("DELETE * FROM [") + table + "] WHERE " + idCriterion(id), dbFailOnError);
+}
+
 ScenarioSaveResult WriteScenarioRows(Database& db, std::int32_t scenarioId, const ScenarioRows& rows) {
     ScenarioSaveResult result;
     try {
@@ -67,10 +80,7 @@ ScenarioSaveResult WriteScenarioRows(Database& db, std::int32_t scenarioId, cons
             }
             rs->Close();
         }
-        // A new number belonged to no scenario row until now: an options row
-        // under it is one another program left behind (it deleted the
-        // scenario row alone), and goes, as the field rows under it do below.
-        if (scenarioId == 0) db.Execute("DELETE * FROM [usysQuorbOptions] WHERE [Scenario_ID] = " + std::to_string(id));
+        if (scenarioId == 0) ClearRowsLeftUnderNewNumber(db, id);
         if (rows.Options) {
             RecordsetPtr rs = db.OpenRecordset(kOptionsTableName, dbOpenDynaset);
             bool found = false;

@@ -68,6 +68,14 @@ struct ScenarioRows {
 // (added when missing) and its field rows.
 ScenarioSaveResult WriteScenarioRows(dao::Database& db, std::int32_t scenarioId, const ScenarioRows& rows);
 
+// For a scenario row just added under `id`: removes the options row and
+// field rows another program left under that number (it deleted a scenario
+// row alone), which belong to no scenario. Where the scenario table holds
+// another row of that number too (another program made it again without its
+// key), the rows are that scenario's, and this fails with a DaoError and
+// removes nothing. Called inside the transaction that added the row.
+void ClearRowsLeftUnderNewNumber(dao::Database& db, std::int32_t id);
+
 // Stores the scenario: the header columns from its properties (empty
 // description and missing-value entries as Null, the version "V5   ", the
 // creation or modification date and user), the 72 option columns, and the

@@ -254,6 +254,39 @@ TEST_F(ScenarioSave, RowsLeftUnderTheNewNumberAreReplacedByTheNewScenarios) {
     EXPECT_EQ(Value("SELECT Count(*) AS n FROM usysQuorbOptions WHERE Scenario_ID = 1", "n"), "1");
 }
 
+// Another program made the scenario table again without its key, its
+// number column given a default: a new scenario's row takes the number of a
+// scenario the table holds. The rows under a new number were taken for rows
+// left behind, so the save replaced that scenario's options and field rows
+// with the new one's and said it had succeeded. It now fails, and keeps them.
+TEST_F(ScenarioSave, ANewNumberAnotherScenarioHasFailsTheSaveAndKeepsThatScenariosRows) {
+    const ScenarioSaveResult first = SaveScenario(*m_db, 0, ChiSquare(), kRank, {{"Region", "G", 1}}, "u");
+    ASSERT_TRUE(first.Saved) << first.Message;
+    ASSERT_EQ(first.ScenarioID, 1);
+    {
+        vtest::OtherProgram other(m_tmp.file("save.db"));
+        std::string sql = other.Text("SELECT sql FROM sqlite_master WHERE name = 'usysQuorbScenarios'");
+        const std::string table = "CREATE TABLE \"usysQuorbScenarios\"";
+        const std::string key = "\"Scenario_ID\" INTEGER PRIMARY KEY AUTOINCREMENT";
+        ASSERT_EQ(sql.rfind(table, 0), 0u) << sql;
+        ASSERT_NE(sql.find(key), std::string::npos) << sql;
+        sql.replace(sql.find(key), key.size(), "\"Scenario_ID\" INTEGER DEFAULT 1");
+        sql.replace(0, table.size(), "CREATE TABLE Again");
+        other.Exec(sql + "; INSERT INTO Again SELECT * FROM usysQuorbScenarios; DROP TABLE usysQuorbScenarios;"
+                         "ALTER TABLE Again RENAME TO usysQuorbScenarios");
+    }
+    CMelvarsScenario s = ChiSquare();
+    s.SetInterV(s.InterV() + 1);
+    const ScenarioSaveResult saved = SaveScenario(*m_db, 0, s, kRank, {{"Brand", "C", 1}}, "u");
+    EXPECT_FALSE(saved.Saved);
+    EXPECT_NE(saved.Message.find("number 1,"), std::string::npos) << saved.Message;
+    EXPECT_EQ(Count("usysQuorbScenarios"), 1);
+    EXPECT_EQ(Count("usysQuorbOptions"), 1);
+    EXPECT_EQ(Value("SELECT * FROM usysQuorbOptions WHERE Scenario_ID = 1", "InterV"), std::to_string(ChiSquare().InterV()));
+    EXPECT_EQ(Count("usysQuorbFields"), 1);
+    EXPECT_EQ(Value("SELECT * FROM usysQuorbFields WHERE Scenario_ID = 1", "FieldDef_Name"), "Region");
+}
+
 TEST(ScenarioOptions, EveryOptionColumnReachesItsPropertyAndBack) {
     CMelvarsScenario s;
     // Column names are matched without regard to case, as the database does.

@@ -458,9 +458,10 @@ TEST_F(AnovaTest, SourceOfVariationHoldsLongLabelsAndThreeFactorsAddAnInteractio
 
 TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResidualBeyondThem) {
     // Three compare fields, cells of one to four records, some of the
-    // three-way cells empty: no row is the classic balanced one. Expected, by routes of their own: the
-    // main rows are the marginal sums of squares (two passes over each
-    // factor's groups); each pair's interaction is its cells' sum of squares
+    // three-way cells empty: no row is the classic balanced one. Expected,
+    // by routes of their own: the main rows are the marginal sums of
+    // squares (two passes over each factor's groups); each pair's
+    // interaction is its cells' sum of squares
     // less the reduction due to both factors, found as SST less the residual
     // of y = μ + α + β by least squares on dummy variables; its DF is
     // (ka − 1)(kb − 1) less the pair's empty cells; the residual is what

@@ -392,4 +392,3 @@ TEST_F(ScenarioCopyDelete, ADescriptionThatLooksLikeHtmlIsShownAsItStands) {
 }
 
 } // namespace
-

@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -375,14 +376,15 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         // open while a message below waits for the user would keep every
         // other program from writing the file.
         struct StoredRow {
-            dao::Variant name, choice;
+            dao::Variant name, choice, ordinal;
         };
         std::vector<StoredRow> storedRows;
         {
             dao::RecordsetPtr stored =
                 gdbCurrent->OpenRecordset(GetFieldListSQL(readStored ? m_Wiz->Scenario_ID() : 0), dao::dbOpenSnapshot);
             for (; !stored->EOF_(); stored->MoveNext())
-                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value()});
+                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value(),
+                                      stored->Fields("FieldDef_Ordinal_Position")->Value()});
             stored->Close();
         }
         // The source as the file names it: the page holds a legacy
@@ -392,14 +394,31 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         // that cannot be opened) leaves the stored assignments as they stand,
         // so that a save (of a new description or output name) does not wipe
         // them; another source chosen with Change drops them.
-        // Each assigned field kept is given its place among the kept fields
-        // of its role, from 1, in the stored order (by role, then position),
-        // and is saved at that place: the position another program stored
-        // may be no number (a text, an empty one), Null, or beyond the
-        // column's range, and must neither drop the field nor fail the save.
+        // An assigned field keeps its stored position. The position another
+        // program stored may be no number (a text, an empty one), Null, a
+        // fraction or beyond the column's range, and must neither drop the
+        // field nor fail the save: then every kept field of that role is
+        // given its place among them, from 1, in the stored order (by role,
+        // then position), and is saved at that place.
+        auto wholePosition = [](const dao::Variant& v) -> std::int32_t {
+            try {
+                const double d = v.IsNull() ? 0 : v.ToDouble();
+                return d >= 1 && d <= 32767 && d == std::floor(d) ? static_cast<std::int32_t>(d) : 0;
+            } catch (const RunTimeError&) {
+                return 0;
+            } catch (const dao::DaoError&) {
+                return 0;
+            }
+        };
+        std::vector<std::string> renumbered; // roles with a position that is none
+        for (const StoredRow& row : storedRows)
+            if (!row.choice.IsNull() && !wholePosition(row.ordinal)) renumbered.push_back(row.choice.ToString());
         std::vector<std::pair<std::string, std::int32_t>> places; // role, fields kept so far
-        auto placeIn = [&](const std::string& role) -> std::int32_t {
+        auto placeOf = [&](const StoredRow& row, const std::string& role) -> std::int32_t {
             if (role.empty()) return 0;
+            bool renumber = false;
+            for (const std::string& r : renumbered) renumber = renumber || RolesEqual(r, role);
+            if (!renumber) return wholePosition(row.ordinal);
             for (auto& [r, n] : places)
                 if (RolesEqual(r, role)) return ++n;
             places.emplace_back(role, 1);
@@ -412,7 +431,7 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
                 if (name.IsNull() || choice.IsNull()) continue;
                 try {
                     fields.Add(name.ToString(), choice.ToString(), "0", 0, name.ToString())
-                        ->SetOrdinalPosition(placeIn(choice.ToString()));
+                        ->SetOrdinalPosition(placeOf(row, choice.ToString()));
                 } catch (const RunTimeError&) {
                 }
             }
@@ -451,7 +470,7 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
             const std::string choice = row.choice.IsNull() ? std::string() : row.choice.ToString();
             try {
                 fields.Add(dao::ValidUtf8(f->Name()), choice, std::to_string(f->Type()), 0, dao::ValidUtf8(f->Name()))
-                    ->SetOrdinalPosition(placeIn(choice));
+                    ->SetOrdinalPosition(placeOf(row, choice));
             } catch (const RunTimeError&) {
                 // a field stored twice keeps its first row
             }

@@ -358,6 +358,8 @@ TEST_F(FieldsPage, StoredPositionsThatAreNoPlaceKeepEveryFieldAndSaveItsPlace) {
         {"70000", "Data", "G:Class:1 X:Score:1 X:Score2:2", "beyond the column: the save failed with an overflow"},
         {"0.5", "Data", "G:Class:1 X:Score2:1 X:Score:2", "a fraction before 1"},
         {"''", "Gone", "G:Class:1 X:Score:1 X:Score2:2", "the stored rows kept while the source is gone"},
+        {"3", "Data", "G:Class:1 X:Score:1 X:Score2:3", "a gap: positions the column holds are kept as stored"},
+        {"3", "Gone", "G:Class:1 X:Score:1 X:Score2:3", "the same while the source is gone"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.position) + " from " + r.source + ": " + r.why);

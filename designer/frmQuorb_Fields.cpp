@@ -376,31 +376,13 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         // open while a message below waits for the user would keep every
         // other program from writing the file.
         struct StoredRow {
-            dao::Variant name, choice, ordinal;
+            dao::Variant name, choice;
+            std::int32_t position; // 0 where the stored one is no place
         };
-        std::vector<StoredRow> storedRows;
-        {
-            dao::RecordsetPtr stored =
-                gdbCurrent->OpenRecordset(GetFieldListSQL(readStored ? m_Wiz->Scenario_ID() : 0), dao::dbOpenSnapshot);
-            for (; !stored->EOF_(); stored->MoveNext())
-                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value(),
-                                      stored->Fields("FieldDef_Ordinal_Position")->Value()});
-            stored->Close();
-        }
-        // The source as the file names it: the page holds a legacy
-        // program's Latin-1 names by the words they spell.
-        const std::string table = StoredTableName(gdbCurrent, m_Wiz->Table());
-        // A source whose fields cannot be read (it is gone, or it is a query
-        // that cannot be opened) leaves the stored assignments as they stand,
-        // so that a save (of a new description or output name) does not wipe
-        // them; another source chosen with Change drops them.
-        // An assigned field keeps its stored position. The position another
-        // program stored may be no number (a text, an empty one), Null, a
-        // fraction or beyond the column's range, and must neither drop the
-        // field nor fail the save: then every kept field of that role is
-        // given its place among them, from 1, in the stored order (by role,
-        // then position), and is saved at that place.
-        auto wholePosition = [](const dao::Variant& v) -> std::int32_t {
+        // A stored position is a place where it is a whole number the
+        // column holds; another program may have stored a text (an empty
+        // one), Null, a fraction or a number beyond the column's range.
+        auto placeStored = [](const dao::Variant& v) -> std::int32_t {
             try {
                 const double d = v.IsNull() ? 0 : v.ToDouble();
                 return d >= 1 && d <= 32767 && d == std::floor(d) ? static_cast<std::int32_t>(d) : 0;
@@ -410,15 +392,35 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
                 return 0;
             }
         };
-        std::vector<std::string> renumbered; // roles with a position that is none
+        std::vector<StoredRow> storedRows;
+        {
+            dao::RecordsetPtr stored =
+                gdbCurrent->OpenRecordset(GetFieldListSQL(readStored ? m_Wiz->Scenario_ID() : 0), dao::dbOpenSnapshot);
+            for (; !stored->EOF_(); stored->MoveNext())
+                storedRows.push_back({stored->Fields("FieldDef_Name")->Value(), stored->Fields("FieldDef_Choice")->Value(),
+                                      placeStored(stored->Fields("FieldDef_Ordinal_Position")->Value())});
+            stored->Close();
+        }
+        // The source as the file names it: the page holds a legacy
+        // program's Latin-1 names by the words they spell.
+        const std::string table = StoredTableName(gdbCurrent, m_Wiz->Table());
+        // A source whose fields cannot be read (it is gone, or it is a query
+        // that cannot be opened) leaves the stored assignments as they stand,
+        // so that a save (of a new description or output name) does not wipe
+        // them; another source chosen with Change drops them.
+        // An assigned field keeps its stored position. A position that is no
+        // place must neither drop the field nor fail the save: every kept
+        // field of that role is then given its place among them, from 1, in
+        // the stored order (by role, then position), and is saved at it.
+        std::vector<std::string> renumbered; // roles with a position that is no place
         for (const StoredRow& row : storedRows)
-            if (!row.choice.IsNull() && !wholePosition(row.ordinal)) renumbered.push_back(row.choice.ToString());
+            if (!row.choice.IsNull() && row.position == 0) renumbered.push_back(row.choice.ToString());
         std::vector<std::pair<std::string, std::int32_t>> places; // role, fields kept so far
         auto placeOf = [&](const StoredRow& row, const std::string& role) -> std::int32_t {
             if (role.empty()) return 0;
             bool renumber = false;
             for (const std::string& r : renumbered) renumber = renumber || RolesEqual(r, role);
-            if (!renumber) return wholePosition(row.ordinal);
+            if (!renumber) return row.position;
             for (auto& [r, n] : places)
                 if (RolesEqual(r, role)) return ++n;
             places.emplace_back(role, 1);

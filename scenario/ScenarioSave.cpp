@@ -98,7 +98,8 @@ ScenarioSaveResult WriteScenarioRows(Database& db, std::int32_t scenarioId, cons
             rs->Update();
             rs->Close();
         }
-        db.Execute("DELETE * FROM [usysQuorbFields] WHERE [Scenario_ID] = " + std::to_string(id));
+        // A new scenario's number holds no field rows since the clearing above.
+        if (scenarioId != 0) db.Execute("DELETE * FROM [usysQuorbFields] WHERE " + idCriterion(id));
         {
             RecordsetPtr rs = db.OpenRecordset(kFieldsTableName, dbOpenDynaset);
             for (const ScenarioFieldRow& f : rows.Fields) {

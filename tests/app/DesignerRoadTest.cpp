@@ -526,58 +526,44 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
     EXPECT_EQ(app.texts, QStringList());
 }
 
-// Another program stored the group letter in small letters. The list shows
-// such a scenario on its group's tab (the database compares texts without
-// regard to case), but the designer kept only "P", "G" or "N" as written, so
-// an edit held no group and its save failed ("Field
-// 'usysQuorbScenarios.Scenario_Analysis_Type' cannot be a zero-length
-// string."): a stored scenario that could not be changed. The edit now takes
-// the letter without regard to case and saves it in capitals.
-TEST_F(DesignerRoad, AGroupLetterStoredInSmallLettersIsEditedAndSaved) {
+// Another program stored the group letter or the type name in other
+// letters. The list shows such a scenario on its group's tab and under its
+// type (the database compares texts without regard to case), and the engine
+// runs it, but the designer knew both as written:
+// - a group letter in small letters left the edit without a group, and its
+//   save failed ("Field 'usysQuorbScenarios.Scenario_Analysis_Type' cannot
+//   be a zero-length string."): a stored scenario that could not be changed;
+// - a type name in other letters ("describe") was saved with the rank of no
+//   type (SortOrder 0, so the list put it before every other of its group),
+//   and the edit found no options page for it.
+// The edit now takes the letter and the type the stored texts name, and
+// saves them as the designer writes them, with the type's rank.
+TEST_F(DesignerRoad, GroupLettersAndTypeNamesStoredInOtherLettersAreEditedAndSavedAsWhatTheyName) {
     frmStatMain* list = Open();
     ASSERT_NE(list, nullptr);
     AutoAnswer app;
     struct Row {
-        const char* stored; // the letter another program wrote
+        const char* column; // the column another program wrote
+        const char* stored;
         const char* tab;    // the list's group tab showing the scenario
         const char* saved;
-    } rows[] = {{"p", "P", "P"}, {"n", "N", "N"}, {"P", "P", "P"}};
+        const char* rank;   // SortOrder: the type's place on the type page, times 100
+    } rows[] = {
+        {"Scenario_Analysis_Type", "p", "P", "P", "100"},
+        {"Scenario_Analysis_Type", "n", "N", "N", "100"},
+        {"Scenario_Analysis_Type", "P", "P", "P", "100"},
+        {"Scenario_Analysis_SubType", "describe", "P", "Describe", "100"},
+        {"Scenario_Analysis_SubType", "DESCRIBE", "P", "Describe", "100"},
+        {"Scenario_Analysis_SubType", "Describe", "P", "Describe", "100"},
+    };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.stored);
+        SCOPED_TRACE(std::string(r.column) + " " + r.stored);
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
-        ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_Type = '") + r.stored +
+        ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET ") + r.column + " = '" + r.stored +
                             "' WHERE Scenario_ID = " + std::to_string(id));
         EXPECT_EQ(RenameAndSave(list, id, r.tab), QStringList());
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
-        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_Type"), r.saved);
-        EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
-    }
-    EXPECT_EQ(app.texts, QStringList());
-}
-
-// Another program stored the analysis type in other letters ("describe").
-// The list shows it under its type and the engine runs it, but the designer
-// knows a type by its name as written: an edit saved the scenario with the
-// rank of no type (SortOrder 0, so the list put it before every other of its
-// group) and found no options page for it. The edit now takes the type the
-// name names and saves it under that type's name and rank.
-TEST_F(DesignerRoad, ATypeNameStoredInOtherLettersIsSavedAsTheTypeItNamesWithItsRank) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
-    struct Row {
-        const char* stored; // the type name another program wrote
-        const char* saved;
-        const char* rank;   // SortOrder: the type's place on the type page, times 100
-    } rows[] = {{"describe", "Describe", "100"}, {"DESCRIBE", "Describe", "100"}, {"Describe", "Describe", "100"}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.stored);
-        const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
-        ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET Scenario_Analysis_SubType = '") + r.stored +
-                            "' WHERE Scenario_ID = " + std::to_string(id));
-        RenameAndSave(list, id);
-        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
-        EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Analysis_SubType"), r.saved);
+        EXPECT_EQ(Stored("usysQuorbScenarios", id, r.column), r.saved);
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "SortOrder"), r.rank);
         EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
     }

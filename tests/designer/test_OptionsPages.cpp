@@ -519,7 +519,9 @@ TEST(OptionsPages, BoxesTakeOnlyDigitsPointAndMinusAndSelectAllOnFocus) {
     auto* box = t.C<QLineEdit>("txtRPoly");
     box->clear();
     box->setFocus();
-    for (QChar c : QStringLiteral("3a-.,e 7")) {
+    // Letters, blanks and characters beyond ASCII (an accented letter,
+    // a superscript two, a full-width one) are dropped alike.
+    for (QChar c : QStringLiteral("3a-.,e \u00e9\u00b2\uff117")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(box, &press);
     }

@@ -67,11 +67,12 @@ TEST(OptionsPages, EveryPageNumberHasItsFormCaptionAndHelpTopic) {
         const char* form;
         const char* caption;
         int help;
+        const char* cancel = "Cancel";
     } rows[] = {
         {4, "frmQuorb_Options_Describe", "ZUR Statistics Describe Options", 70},
         {5, "frmQuorb_Options_Frequency", "ZUR Statistics Frequency Options", 80},
         {6, "frmQuorb_Options_Percentile", "ZUR Statistics Percentile Options", 87},
-        {7, "frmQuorb_Options_Compare", "ZUR Statistics Compare Options", 95},
+        {7, "frmQuorb_Options_Compare", "ZUR Statistics Compare Options", 95, "&Cancel"}, // its Cancel has Alt+C
         {8, "frmQuorb_Options_Matrix", "ZUR Statistics Matrix Options", 101},
         {9, "frmQuorb_Options_Regress", "ZUR Statistics Regression Options", 104},
         {10, "frmQuorb_Options_Crosstab", "ZUR Statistics Crosstab Options", 115},
@@ -91,7 +92,7 @@ TEST(OptionsPages, EveryPageNumberHasItsFormCaptionAndHelpTopic) {
         EXPECT_EQ(t.page->windowTitle(), QString::fromLatin1(r.caption));
         EXPECT_EQ(t.page->HelpTopic(), r.help) << r.form;
         // Help, Back, Next, Cancel and no button 3; Enter presses none.
-        const char* captions[] = {"Help", "< &Back", "&Next >", nullptr, "Cancel"};
+        const char* captions[] = {"Help", "< &Back", "&Next >", nullptr, r.cancel};
         for (int i = 0; i < 5; ++i) {
             QPushButton* b = t.page->cmdNav(i);
             ASSERT_EQ(b != nullptr, captions[i] != nullptr) << r.form << " button " << i;

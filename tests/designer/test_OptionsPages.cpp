@@ -565,6 +565,9 @@ TEST(OptionsPages, NextRunsThePageChecksAndStaysWithTheirMessage) {
         {4, ci, nothing, "Confidence Interval value (95% or Other%) required", "chkCI95", "no interval chosen"},
         {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.0)); }, nothing,
          "Duplicate Confidence Interval % selected", "txtCIUser", "95 twice"},
+        // The options table's Integer column keeps the nearest whole number: 95.4 is stored as 95.
+        {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.4)); }, nothing,
+         "Duplicate Confidence Interval % selected", "txtCIUser", "95.4 is kept as 95"},
         {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.5)); }, nothing, nullptr, nullptr, "95.5 passes"},
         {4, [](S_& s) { s.SetCI(true); s.SetCITypeRadio("Normal"); }, nothing,
          "Confidence Interval standard deviation required", "txtCIStdDev", "Normal needs a deviation"},

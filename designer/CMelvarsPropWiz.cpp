@@ -251,7 +251,11 @@ std::string CMelvarsPropWiz::CheckDescribe(QWidget& page) {
                 msg = "Confidence Interval value (95% or Other%) required";
                 FocusControl(page, "chkCI95");
             }
-            if (msg.empty() && CI95() && !IsBlank(CIUser()) && dao::Val(CIUser().ToString()) == 95.0) {
+            // The options table keeps the other level as a whole number
+            // (halves to even): 95.4 is stored, and run, as 95, a second 95%
+            // band whose columns the output table cannot hold twice.
+            if (msg.empty() && CI95() && !IsBlank(CIUser()) &&
+                dao::RoundHalfEven(dao::Val(CIUser().ToString())) == 95.0) {
                 msg = "Duplicate Confidence Interval % selected";
                 FocusControl(page, "txtCIUser");
             }

@@ -13,8 +13,13 @@ void NumericLineEdit::focusInEvent(QFocusEvent* event) {
 
 void NumericLineEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
-    if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0).unicode() < 127) {
-        std::int16_t key = static_cast<std::int16_t>(text.at(0).unicode());
+    // A key that types a character (not a control key: arrows, Delete,
+    // Ctrl+C) passes only as one of the characters the filter keeps; a
+    // character beyond ASCII ("é", "²", a full-width digit) is dropped too.
+    const bool typesCharacter = !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
+    if (typesCharacter) {
+        std::int16_t key = 0;
+        if (text.size() == 1 && text.at(0).unicode() < 127) key = static_cast<std::int16_t>(text.at(0).unicode());
         NumericKeyPress(key);
         if (key == 0) {
             event->ignore();

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 
 using S_ = CMelvarsScenario;
 
@@ -34,4 +35,6 @@ frmQuorb_Options_Compare::frmQuorb_Options_Compare(QWidget* parent)
     }
     g->setColumnStretch(1, 1);
     g->setRowStretch(r, 1);
+    // Cancel has its access key on this page (Alt+C: no box takes C).
+    cmdNav(4)->setText(QStringLiteral("&Cancel"));
 }

@@ -67,11 +67,12 @@ TEST(OptionsPages, EveryPageNumberHasItsFormCaptionAndHelpTopic) {
         const char* form;
         const char* caption;
         int help;
+        const char* cancel = "Cancel";
     } rows[] = {
         {4, "frmQuorb_Options_Describe", "ZUR Statistics Describe Options", 70},
         {5, "frmQuorb_Options_Frequency", "ZUR Statistics Frequency Options", 80},
         {6, "frmQuorb_Options_Percentile", "ZUR Statistics Percentile Options", 87},
-        {7, "frmQuorb_Options_Compare", "ZUR Statistics Compare Options", 95},
+        {7, "frmQuorb_Options_Compare", "ZUR Statistics Compare Options", 95, "&Cancel"}, // its Cancel has Alt+C
         {8, "frmQuorb_Options_Matrix", "ZUR Statistics Matrix Options", 101},
         {9, "frmQuorb_Options_Regress", "ZUR Statistics Regression Options", 104},
         {10, "frmQuorb_Options_Crosstab", "ZUR Statistics Crosstab Options", 115},
@@ -91,7 +92,7 @@ TEST(OptionsPages, EveryPageNumberHasItsFormCaptionAndHelpTopic) {
         EXPECT_EQ(t.page->windowTitle(), QString::fromLatin1(r.caption));
         EXPECT_EQ(t.page->HelpTopic(), r.help) << r.form;
         // Help, Back, Next, Cancel and no button 3; Enter presses none.
-        const char* captions[] = {"Help", "< &Back", "&Next >", nullptr, "Cancel"};
+        const char* captions[] = {"Help", "< &Back", "&Next >", nullptr, r.cancel};
         for (int i = 0; i < 5; ++i) {
             QPushButton* b = t.page->cmdNav(i);
             ASSERT_EQ(b != nullptr, captions[i] != nullptr) << r.form << " button " << i;
@@ -519,7 +520,9 @@ TEST(OptionsPages, BoxesTakeOnlyDigitsPointAndMinusAndSelectAllOnFocus) {
     auto* box = t.C<QLineEdit>("txtRPoly");
     box->clear();
     box->setFocus();
-    for (QChar c : QStringLiteral("3a-.,e 7")) {
+    // Letters, blanks and characters beyond ASCII (an accented letter,
+    // a superscript two, a full-width one) are dropped alike.
+    for (QChar c : QStringLiteral("3a-.,e \u00e9\u00b2\uff117")) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(box, &press);
     }
@@ -562,6 +565,9 @@ TEST(OptionsPages, NextRunsThePageChecksAndStaysWithTheirMessage) {
         {4, ci, nothing, "Confidence Interval value (95% or Other%) required", "chkCI95", "no interval chosen"},
         {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.0)); }, nothing,
          "Duplicate Confidence Interval % selected", "txtCIUser", "95 twice"},
+        // The options table's Integer column keeps the nearest whole number: 95.4 is stored as 95.
+        {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.4)); }, nothing,
+         "Duplicate Confidence Interval % selected", "txtCIUser", "95.4 is kept as 95"},
         {4, [](S_& s) { s.SetCI(true); s.SetCIUser(dao::Variant(95.5)); }, nothing, nullptr, nullptr, "95.5 passes"},
         {4, [](S_& s) { s.SetCI(true); s.SetCITypeRadio("Normal"); }, nothing,
          "Confidence Interval standard deviation required", "txtCIStdDev", "Normal needs a deviation"},

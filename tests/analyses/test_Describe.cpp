@@ -4,7 +4,9 @@
 #include "AnalysisFixture.h"
 #include "Exact.h"
 #include "OutputCells.h"
+#include "analyses/descriptive/CDescribe.h"
 #include "engine/SortStage.h"
+#include "support/AnalysisSeam.h"
 #include "support/UserLocale.h"
 #include "support/TempDir.h"
 
@@ -623,6 +625,33 @@ TEST_F(DescribeTest, SpecifiedFrequencyIntervalsWithEitherBorder) {
             EXPECT_EQ(rows[0].Num(c.names[i]), c.counts[i]) << c.names[i];
             EXPECT_EQ(rows[0].Num(expectColumns[4 + c.names.size() + i]), c.counts[i] / 7) << c.names[i];
         }
+    }
+}
+
+TEST_F(DescribeTest, FrequencySwitchesGivenInLowerCaseAreOn) {
+    // A caller of the entry may write the cumulative, lower-border and
+    // outer-cell switches as "y": they were read as off (upper border,
+    // plain counts, no outer cells). Counted by hand for -1, 5 and 30 in
+    // three intervals of 10 from 0, lower border included, cumulative.
+    MakeTable("Data", {{"X", dbDouble}}, {{-1.0}, {5.0}, {30.0}});
+    const std::vector<std::string> names = {"N<0", "0<=N<10", "10<=N<20", "20<=N<30", "30<=N"};
+    const std::vector<double> counts = {1, 2, 2, 2, 3};
+    RunContext cx;
+    vtest::BeginRun(cx, db);
+    for (const char* code : {"NCYYY", "NCyyy"}) {
+        DescribeSettings a;
+        a.OutputTable1 = Numbered("Out");
+        a.Table = "Data";
+        a.fields = {"", "X"};
+        a.nX = 1;
+        a.PercentileLetter = a.IntervalLetter = "-";
+        a.FreqCode = code;
+        a.Intervals = 3;
+        a.Width = 10;
+        ASSERT_EQ(RunAnalysis<CDescribe>(a, cx), "") << code;
+        const auto rows = ReadTable(a.OutputTable1);
+        ASSERT_EQ(rows.size(), 1u) << code;
+        for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(rows[0].Num(names[i]), counts[i]) << code << " " << names[i];
     }
 }
 

@@ -20,6 +20,7 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "errors/RunTimeError.h"
+#include "support/HookRecorder.h"
 #include "support/ScenarioFixture.h"
 #include "support/TempDir.h"
 #include "support/AnalysisSeam.h"
@@ -238,6 +239,39 @@ TEST_F(EngineTest, AnEngineWithoutScenarioDatabaseCompletesWithItsMessage) {
     EXPECT_EQ(eng.ScenarioTbl(), "USysQuorbScenarios");
     EXPECT_EQ(eng.OptionsTbl(), "USysQuorbOptions");
     EXPECT_EQ(eng.FieldTbl(), "USysQuorbFields");
+}
+
+TEST_F(EngineTest, AFailedRunShowedItsBoxWithoutShowErrorsOrBeepedWithoutAScenarioDatabase) {
+    std::int32_t id = storeSales("Percentiles");
+    // Message texts and title as the run's failure handling gives them; beeps:
+    // one for the failure, one more from the message box.
+    const std::string notFound = "Scenario Failed\r\n\r\nScenario not found";
+    struct Case { const char* why; bool scenarioDb; long number; bool showErrors; int beeps; std::string shown; };
+    const Case cases[] = {
+        {"no scenario database: neither beeped nor shown", false, id, true, 0, ""},
+        {"failure without ShowErrors: a beep only", true, 4711, false, 1, ""},
+        {"failure with ShowErrors: the box too", true, 4711, true, 2, notFound},
+        {"success: nothing", true, id, true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        VarnelloCore eng;
+        if (c.scenarioDb) eng.SetScenarioDatabase(db);
+        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) { return std::string(); };
+        vtest::HookRecorder boxes;
+        Varnello::RunScenarioArgs args;
+        args.ShowErrors = c.showErrors;
+        eng.RunScenario(c.number, args);
+        EXPECT_EQ(boxes.beeps, c.beeps);
+        ASSERT_EQ(boxes.messages.size(), c.shown.empty() ? 0u : 1u);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(boxes.messages[0].prompt, c.shown);
+            EXPECT_EQ(boxes.messages[0].title, "Pelloran");
+            EXPECT_EQ(boxes.messages[0].buttons, vbCritical | vbOKOnly);
+        }
+        // The argument stays in the property for later runs.
+        EXPECT_EQ(eng.ShowErrors(), c.showErrors);
+    }
 }
 
 TEST_F(EngineTest, AnUnexpectedErrorInsideRunScenarioStillCleansUpAndCompletes) {

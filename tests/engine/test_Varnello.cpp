@@ -274,6 +274,40 @@ TEST_F(EngineTest, AFailedRunShowedItsBoxWithoutShowErrorsOrBeepedWithoutAScenar
     }
 }
 
+TEST_F(EngineTest, AnUnexpectedErrorShowedTheErrorDialogWithoutShowErrorsOrWithoutTheEnginesNames) {
+    std::int32_t id = storeSales("Percentiles");
+    for (bool showErrors : {false, true}) {
+        SCOPED_TRACE(showErrors);
+        std::vector<EngineErrorDialogInfo> shown;
+        const EngineErrorDialogFn old = SetEngineErrorDialog([&](const EngineErrorDialogInfo& info) {
+            shown.push_back(info);
+            return false; // continue
+        });
+        EngineOn eng(db);
+        const std::string report = tmp.file("errors.txt");
+        eng.ErrHandler()->SetDestinationPath(report);
+        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) -> std::string {
+            throw RunTimeError(11); // "Division by zero"
+        };
+        vtest::HookRecorder boxes;
+        Varnello::RunScenarioArgs args;
+        args.ShowErrors = showErrors;
+        EXPECT_FALSE(eng.RunScenario(id, args));
+        SetEngineErrorDialog(old);
+        // The run ends with the unexpected-error text whatever the dialog's answer.
+        EXPECT_EQ(eng.ErrorInfo().rfind("Unexpected error number: 11\r\nError: Division by zero\r\nOperation: ", 0), 0u)
+            << eng.ErrorInfo();
+        ASSERT_EQ(shown.size(), showErrors ? 1u : 0u);
+        if (!showErrors) continue;
+        EXPECT_EQ(shown[0].AppName, "Varnello");
+        EXPECT_EQ(shown[0].ErrHelpContextID, 1);
+        EXPECT_EQ(shown[0].ErrorString, "Division by zero");
+        EXPECT_EQ(std::filesystem::path(shown[0].Readmefile).filename(), "readme.txt");
+        EXPECT_EQ(shown[0].ErrorFile, report);
+        EXPECT_EQ(shown[0].ErrorMsgString, eng.ErrHandler()->ErrorText());
+    }
+}
+
 TEST_F(EngineTest, AnUnexpectedErrorInsideRunScenarioStillCleansUpAndCompletes) {
     std::int32_t id = storeSales("Describe");
     EngineOn eng(db);

@@ -528,6 +528,24 @@ TEST_F(EngineTest, GroupBreaksFollowTheCollatingOrder) {
     EXPECT_EQ(prev[2].ToLong(), 1);
 }
 
+TEST_F(EngineTest, SameValueComparedTextsByTheCollatingOrderWhereTheCallerAskedForTextComparison) {
+    VarnelloCore eng;
+    const Variant null = Variant::Null();
+    struct Case { Variant a, b; bool textCompare, binary, equal; const char* why; };
+    const Case cases[] = {
+        {null, null, false, true, true, "two Nulls are equal"},
+        {null, Variant("x"), true, false, false, "one Null is not"},
+        {Variant(2), Variant(2.0), false, true, true, "numbers compared as values"},
+        {Variant("North"), Variant("north"), true, true, true, "text comparison asked for: case aside under either order"},
+        {Variant("North"), Variant("north"), false, true, false, "binary order: letter case counts"},
+        {Variant("North"), Variant("north"), false, false, true, "General order: case aside"},
+    };
+    for (const auto& c : cases) {
+        eng.Run().SetBinaryCompare(c.binary);
+        EXPECT_EQ(eng.Run().Quorb_SameValue(c.a, c.b, c.textCompare), c.equal) << c.why;
+    }
+}
+
 TEST_F(EngineTest, DescribeArgumentsAreMarshalledFromTheOptions) {
     Options options = {{"VarStd", Variant(true)}, {"VarNRadio", Variant("N")}, {"Percentile", Variant(true)},
                        {"PercentileRadio", Variant("Quartiles")}, {"CI", Variant(true)}, {"CITypeRadio", Variant("Normal")},

@@ -710,12 +710,15 @@ TEST_F(EngineTest, SwitchStringsOfTheOtherRunners) {
 
 TEST_F(EngineTest, DatabasePropertiesFollowTheOwnershipRule) {
     std::string path = tmp.file("scen.db");
+    DatabasePtr opened;
     {
         VarnelloCore eng;
         eng.SetScenarioDatabase(path); // opened by the engine
-        ASSERT_TRUE(eng.ScenarioDatabase());
-        EXPECT_TRUE(eng.ScenarioDatabase()->IsOpen());
+        opened = eng.ScenarioDatabase();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(opened->IsOpen());
     }
+    EXPECT_FALSE(opened->IsOpen()); // and closed when the engine is released
     // The client's database is never closed by the engine.
     {
         EngineOn eng(db);

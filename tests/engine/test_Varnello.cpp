@@ -232,12 +232,15 @@ TEST_F(EngineTest, AnEngineWithoutScenarioDatabaseCompletesWithItsMessage) {
     VarnelloCore eng;
     EventLog log;
     eng.SetEvents(&log);
+    // A new engine names no tables; a run fills in only the names still empty.
+    EXPECT_EQ(eng.ScenarioTbl() + eng.OptionsTbl() + eng.FieldTbl(), "");
+    eng.SetOptionsTbl("MyOptions");
     EXPECT_FALSE(eng.RunScenario(1));
     EXPECT_EQ(eng.ErrorInfo(), "Scenario database property not assigned or opened");
     EXPECT_EQ(log.events, (std::vector<std::string>{
                               "Begin", "Complete:False:Scenario database property not assigned or opened"}));
     EXPECT_EQ(eng.ScenarioTbl(), "USysQuorbScenarios");
-    EXPECT_EQ(eng.OptionsTbl(), "USysQuorbOptions");
+    EXPECT_EQ(eng.OptionsTbl(), "MyOptions");
     EXPECT_EQ(eng.FieldTbl(), "USysQuorbFields");
 }
 

@@ -100,6 +100,24 @@ TEST_F(RunPathTest, TheOutputTableArgumentsReplaceTheStoredNames) {
     }
 }
 
+TEST_F(RunPathTest, ASourceTableArgumentFailedOnTheStoredNameItReplaces) {
+    // The argument replaces the stored name, which is then not read at all:
+    // a Null there does no harm.
+    std::int32_t id = store("Describe", {{"Sales", "X"}});
+    scen->Execute("UPDATE usysQuorbScenarios SET Scenario_Input_Table_Name = Null WHERE Scenario_ID = " +
+                  std::to_string(id));
+    EngineOn eng(scen);
+    std::string seen;
+    vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [&](DescribeSettings& a, RunContext&) {
+        seen = a.Table;
+        return std::string();
+    };
+    Varnello::RunScenarioArgs args;
+    args.SourceTableName = "Data";
+    ASSERT_TRUE(eng.RunScenario(id, args)) << eng.ErrorInfo();
+    EXPECT_EQ(seen, "Data");
+}
+
 TEST_F(RunPathTest, TheScenarioTableArgumentsNameTheTablesRead) {
     std::int32_t id = store("Describe", {{"Sales", "X"}});
     struct Case {

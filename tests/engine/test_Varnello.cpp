@@ -20,6 +20,7 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "errors/RunTimeError.h"
+#include "support/HookRecorder.h"
 #include "support/ScenarioFixture.h"
 #include "support/TempDir.h"
 #include "support/AnalysisSeam.h"
@@ -231,13 +232,83 @@ TEST_F(EngineTest, AnEngineWithoutScenarioDatabaseCompletesWithItsMessage) {
     VarnelloCore eng;
     EventLog log;
     eng.SetEvents(&log);
+    // A new engine names no tables; a run fills in only the names still empty.
+    EXPECT_EQ(eng.ScenarioTbl() + eng.OptionsTbl() + eng.FieldTbl(), "");
+    eng.SetOptionsTbl("MyOptions");
     EXPECT_FALSE(eng.RunScenario(1));
     EXPECT_EQ(eng.ErrorInfo(), "Scenario database property not assigned or opened");
     EXPECT_EQ(log.events, (std::vector<std::string>{
                               "Begin", "Complete:False:Scenario database property not assigned or opened"}));
     EXPECT_EQ(eng.ScenarioTbl(), "USysQuorbScenarios");
-    EXPECT_EQ(eng.OptionsTbl(), "USysQuorbOptions");
+    EXPECT_EQ(eng.OptionsTbl(), "MyOptions");
     EXPECT_EQ(eng.FieldTbl(), "USysQuorbFields");
+}
+
+TEST_F(EngineTest, AFailedRunShowedItsBoxWithoutShowErrorsOrBeepedWithoutAScenarioDatabase) {
+    std::int32_t id = storeSales("Percentiles");
+    // Message texts and title as the run's failure handling gives them; beeps:
+    // one for the failure, one more from the message box.
+    const std::string notFound = "Scenario Failed\r\n\r\nScenario not found";
+    struct Case { const char* why; bool scenarioDb; long number; bool showErrors; int beeps; std::string shown; };
+    const Case cases[] = {
+        {"no scenario database: neither beeped nor shown", false, id, true, 0, ""},
+        {"failure without ShowErrors: a beep only", true, 4711, false, 1, ""},
+        {"failure with ShowErrors: the box too", true, 4711, true, 2, notFound},
+        {"success: nothing", true, id, true, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        VarnelloCore eng;
+        if (c.scenarioDb) eng.SetScenarioDatabase(db);
+        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) { return std::string(); };
+        vtest::HookRecorder boxes;
+        Varnello::RunScenarioArgs args;
+        args.ShowErrors = c.showErrors;
+        eng.RunScenario(c.number, args);
+        EXPECT_EQ(boxes.beeps, c.beeps);
+        ASSERT_EQ(boxes.messages.size(), c.shown.empty() ? 0u : 1u);
+        if (!c.shown.empty()) {
+            EXPECT_EQ(boxes.messages[0].prompt, c.shown);
+            EXPECT_EQ(boxes.messages[0].title, "Pelloran");
+            EXPECT_EQ(boxes.messages[0].buttons, vbCritical | vbOKOnly);
+        }
+        // The argument stays in the property for later runs.
+        EXPECT_EQ(eng.ShowErrors(), c.showErrors);
+    }
+}
+
+TEST_F(EngineTest, AnUnexpectedErrorShowedTheErrorDialogWithoutShowErrorsOrWithoutTheEnginesNames) {
+    std::int32_t id = storeSales("Percentiles");
+    for (bool showErrors : {false, true}) {
+        SCOPED_TRACE(showErrors);
+        std::vector<EngineErrorDialogInfo> shown;
+        const EngineErrorDialogFn old = SetEngineErrorDialog([&](const EngineErrorDialogInfo& info) {
+            shown.push_back(info);
+            return false; // continue
+        });
+        EngineOn eng(db);
+        const std::string report = tmp.file("errors.txt");
+        eng.ErrHandler()->SetDestinationPath(report);
+        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) -> std::string {
+            throw RunTimeError(11); // "Division by zero"
+        };
+        vtest::HookRecorder boxes;
+        Varnello::RunScenarioArgs args;
+        args.ShowErrors = showErrors;
+        EXPECT_FALSE(eng.RunScenario(id, args));
+        SetEngineErrorDialog(old);
+        // The run ends with the unexpected-error text whatever the dialog's answer.
+        EXPECT_EQ(eng.ErrorInfo().rfind("Unexpected error number: 11\r\nError: Division by zero\r\nOperation: ", 0), 0u)
+            << eng.ErrorInfo();
+        ASSERT_EQ(shown.size(), showErrors ? 1u : 0u);
+        if (!showErrors) continue;
+        EXPECT_EQ(shown[0].AppName, "Varnello");
+        EXPECT_EQ(shown[0].ErrHelpContextID, 1);
+        EXPECT_EQ(shown[0].ErrorString, "Division by zero");
+        EXPECT_EQ(std::filesystem::path(shown[0].Readmefile).filename(), "readme.txt");
+        EXPECT_EQ(shown[0].ErrorFile, report);
+        EXPECT_EQ(shown[0].ErrorMsgString, eng.ErrHandler()->ErrorText());
+    }
 }
 
 TEST_F(EngineTest, AnUnexpectedErrorInsideRunScenarioStillCleansUpAndCompletes) {
@@ -460,6 +531,24 @@ TEST_F(EngineTest, GroupBreaksFollowTheCollatingOrder) {
     EXPECT_EQ(prev[2].ToLong(), 1);
 }
 
+TEST_F(EngineTest, SameValueComparedTextsByTheCollatingOrderWhereTheCallerAskedForTextComparison) {
+    VarnelloCore eng;
+    const Variant null = Variant::Null();
+    struct Case { Variant a, b; bool textCompare, binary, equal; const char* why; };
+    const Case cases[] = {
+        {null, null, false, true, true, "two Nulls are equal"},
+        {null, Variant("x"), true, false, false, "one Null is not"},
+        {Variant(2), Variant(2.0), false, true, true, "numbers compared as values"},
+        {Variant("North"), Variant("north"), true, true, true, "text comparison asked for: case aside under either order"},
+        {Variant("North"), Variant("north"), false, true, false, "binary order: letter case counts"},
+        {Variant("North"), Variant("north"), false, false, true, "General order: case aside"},
+    };
+    for (const auto& c : cases) {
+        eng.Run().SetBinaryCompare(c.binary);
+        EXPECT_EQ(eng.Run().Quorb_SameValue(c.a, c.b, c.textCompare), c.equal) << c.why;
+    }
+}
+
 TEST_F(EngineTest, DescribeArgumentsAreMarshalledFromTheOptions) {
     Options options = {{"VarStd", Variant(true)}, {"VarNRadio", Variant("N")}, {"Percentile", Variant(true)},
                        {"PercentileRadio", Variant("Quartiles")}, {"CI", Variant(true)}, {"CITypeRadio", Variant("Normal")},
@@ -624,12 +713,15 @@ TEST_F(EngineTest, SwitchStringsOfTheOtherRunners) {
 
 TEST_F(EngineTest, DatabasePropertiesFollowTheOwnershipRule) {
     std::string path = tmp.file("scen.db");
+    DatabasePtr opened;
     {
         VarnelloCore eng;
         eng.SetScenarioDatabase(path); // opened by the engine
-        ASSERT_TRUE(eng.ScenarioDatabase());
-        EXPECT_TRUE(eng.ScenarioDatabase()->IsOpen());
+        opened = eng.ScenarioDatabase();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(opened->IsOpen());
     }
+    EXPECT_FALSE(opened->IsOpen()); // and closed when the engine is released
     // The client's database is never closed by the engine.
     {
         EngineOn eng(db);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -31,6 +32,10 @@ void AddTableField(const TableDefPtr& td, const std::string& name, int type, std
 }
 
 std::string BracketName(const std::string& name) { return JetSqlTranslator::BracketName(name); }
+
+bool SwitchOn(const std::string& switches, std::size_t i) {
+    return i < switches.size() && std::toupper(static_cast<unsigned char>(switches[i])) == 'Y';
+}
 
 double RoundUpToTwoDigits(double width) {
     if (!(width > 0) || !std::isfinite(width)) return width;

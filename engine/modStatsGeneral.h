@@ -80,6 +80,10 @@ std::string BracketName(const std::string& name);
 // magnitude a double holds, 1e-300 as well as 1e-3.
 double RoundUpToTwoDigits(double width);
 
+// A letter of an option string such as "NYNNY": on when it is "Y" in either
+// case; a letter beyond the string's end is off.
+bool SwitchOn(const std::string& switches, std::size_t i);
+
 // The name of a pair column: the field's name cut to 62 characters, then "-1" or "-2".
 std::string PairColumnName(const std::string& field, int which);
 

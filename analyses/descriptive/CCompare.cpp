@@ -11,13 +11,6 @@
 
 using namespace dao;
 
-namespace {
-
-bool switchOn(const std::string& s, std::size_t i) {
-    return i < s.size() && std::toupper(static_cast<unsigned char>(s[i])) == 'Y';
-}
-
-} // namespace
 
 CCompare::CCompare(const Settings& settings) : AnalysisRoad(settings, "Quorb_Compare", "Compare"), m_s(settings) {}
 
@@ -41,11 +34,11 @@ std::string CCompare::Steps() {
 std::string CCompare::CreateOutput() {
     return Guard("CreateOutput", [&]() -> std::string {
         const std::string& options = m_s.Switches;
-        m_count = switchOn(options, 0);
-        m_mean = switchOn(options, 1);
-        m_corr = switchOn(options, 2);
-        m_tTest = switchOn(options, 3);
-        m_chi = switchOn(options, 4);
+        m_count = SwitchOn(options, 0);
+        m_mean = SwitchOn(options, 1);
+        m_corr = SwitchOn(options, 2);
+        m_tTest = SwitchOn(options, 3);
+        m_chi = SwitchOn(options, 4);
         const std::string& y = m_s.fields[m_s.YPosition()];
         m_countColumn = LeftChars("Count_of_" + y, 64);
 

@@ -11,13 +11,6 @@
 
 using namespace dao;
 
-namespace {
-
-bool switchOn(const std::string& s, std::size_t i) {
-    return i < s.size() && std::toupper(static_cast<unsigned char>(s[i])) == 'Y';
-}
-
-} // namespace
 
 std::string CCorrMatrix::Label(int k, const std::string& tail) {
     switch (k) {
@@ -130,7 +123,7 @@ void CCorrMatrix::WriteData() {
                 m_pairView.push_back(m_sums.PairOf(static_cast<int>(a) - 1, static_cast<int>(b) - 1));
         CZValue z;
         for (int k = 1; k <= 9; ++k) {
-            if (!switchOn(m_options, static_cast<std::size_t>(k - 1))) continue;
+            if (!SwitchOn(m_options, static_cast<std::size_t>(k - 1))) continue;
             const std::string label = Label(k, m_tail);
             for (std::size_t i = 1; i <= nX; ++i) {
                 out->AddNew();

@@ -22,9 +22,6 @@ std::string upperFirst(const std::string& s) { return s.empty() ? std::string() 
 
 char charAt(const std::string& s, std::size_t i) { return i < s.size() ? s[i] : '\0'; }
 
-// A switch letter of an option string: on when it is "Y" in either case.
-bool yesAt(const std::string& s, std::size_t i) { return charAt(s, i) == 'Y' || charAt(s, i) == 'y'; }
-
 // Parts of a group of values: "M" median, "Q" quartiles, "5" quintiles,
 // "D" deciles, "P" percentiles; 0 for any other letter.
 std::int16_t percentileDivisor(const std::string& letter) {
@@ -360,9 +357,9 @@ std::string CDescribe::CheckOptions() {
             msg = CFrequency::BordersBeyondDoublesMessage(m_freqStart, m_freqWidth, m_nI);
         if (msg.empty()) {
             m_bFreqCount = charAt(freq, 1) == 'C';
-            m_bFreqCumulative = yesAt(freq, 2);
-            m_bFreqLowerIncluded = yesAt(freq, 3);
-            m_bFreqOuterCells = yesAt(freq, 4);
+            m_bFreqCumulative = SwitchOn(freq, 2);
+            m_bFreqLowerIncluded = SwitchOn(freq, 3);
+            m_bFreqOuterCells = SwitchOn(freq, 4);
         }
     }
     // A level of 100 (a box's 99.5 and above stored as a whole number)

@@ -242,23 +242,10 @@ TEST_F(ScenarioCopyDelete, TheCopyIsOfTheScenarioAsItStandsWhenOKIsPressed) {
 TEST_F(ScenarioCopyDelete, RowsLeftUnderTheCopysNumberAreReplacedByTheCopiedOnes) {
     frmStatMain* list = Open();
     ASSERT_NE(list, nullptr);
-    struct Row {
-        bool options, fields; // what another program left under the next number
-        const char* why;
-    };
-    const Row rows[] = {
-        {true, false, "an options row: the copy was refused by its key"},
-        {false, true, "field rows: the copy took a field more"},
-        {true, true, "both"},
-    };
     long next = 3; // scenarios 1 and 2 exist
-    for (const Row& r : rows) {
+    for (const vtest::RowsLeftBehind& r : vtest::kRowsLeftBehind) {
         SCOPED_TRACE(r.why);
-        const std::string id = std::to_string(next);
-        if (r.options)
-            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV) VALUES (" + id + ", 99)");
-        if (r.fields)
-            vtest::OtherProgram(path).Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X')");
+        vtest::LeaveScenarioRows(path, next, r);
         EXPECT_TRUE(DuplicateFirst(list));
         EXPECT_EQ(Description(next), "Copy of Scores by class");
         EXPECT_EQ(Rows("usysQuorbOptions", next), Rows("usysQuorbOptions", 1));

@@ -218,25 +218,11 @@ TEST_F(ScenarioSave, ASaveWhileAnotherProgramWritesTheFileWaitsForItAndSucceeds)
 TEST_F(ScenarioSave, RowsLeftUnderTheNewNumberAreReplacedByTheNewScenarios) {
     const ScenarioSaveResult first = SaveScenario(*m_db, 0, ChiSquare(), kRank, {{"Region", "G", 1}}, "u");
     ASSERT_TRUE(first.Saved) << first.Message;
-    struct Row {
-        bool options, fields; // what another program left under the next number
-        const char* why;
-    };
-    const Row rows[] = {
-        {true, false, "an options row alone: the save was refused by its key"},
-        {false, true, "field rows alone"},
-        {true, true, "both"},
-    };
     std::int32_t next = first.ScenarioID + 1;
-    for (const Row& r : rows) {
+    for (const vtest::RowsLeftBehind& r : vtest::kRowsLeftBehind) {
         SCOPED_TRACE(r.why);
         const std::string id = std::to_string(next);
-        {
-            vtest::OtherProgram other(m_tmp.file("save.db"));
-            if (r.options) other.Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV, Mean) VALUES (" + id + ", 99, 1)");
-            if (r.fields)
-                other.Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X'), (" + id + ", 'Brand', 7, 'W')");
-        }
+        vtest::LeaveScenarioRows(m_tmp.file("save.db"), next, r);
         CMelvarsScenario s = ChiSquare();
         const ScenarioSaveResult saved = SaveScenario(*m_db, 0, s, kRank, {{"Brand", "C", 1}}, "u");
         ASSERT_TRUE(saved.Saved) << saved.Message;

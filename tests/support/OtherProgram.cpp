@@ -52,4 +52,12 @@ void WriteLatin1Table(const std::string& path, const std::string& columns, const
     if (!rows.empty()) other.Exec("INSERT INTO \"Donn\xE9" "es\" VALUES " + rows);
 }
 
+void LeaveScenarioRows(const std::string& path, long number, const RowsLeftBehind& rows) {
+    OtherProgram other(path);
+    const std::string id = std::to_string(number);
+    if (rows.options) other.Exec("INSERT INTO usysQuorbOptions (Scenario_ID, InterV, Mean) VALUES (" + id + ", 99, 1)");
+    if (rows.fields)
+        other.Exec("INSERT INTO usysQuorbFields VALUES (" + id + ", 'Ghost', 1, 'X'), (" + id + ", 'Brand', 7, 'W')");
+}
+
 } // namespace vtest

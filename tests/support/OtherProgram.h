@@ -51,4 +51,19 @@ private:
 // `rows` (as INSERT's VALUES writes them; none when empty).
 void WriteLatin1Table(const std::string& path, const std::string& columns, const std::string& rows = {});
 
+// What another program leaves under a scenario number when it deletes the
+// scenario's own row alone: its options row, its field rows, or both.
+struct RowsLeftBehind {
+    bool options, fields;
+    const char* why;
+};
+inline constexpr RowsLeftBehind kRowsLeftBehind[] = {
+    {true, false, "an options row alone"},
+    {false, true, "field rows alone"},
+    {true, true, "both"},
+};
+// Writes them under `number`: an options row (InterV 99, Mean on) and the
+// field rows 'Ghost' (X, place 1) and 'Brand' (W, place 7).
+void LeaveScenarioRows(const std::string& path, long number, const RowsLeftBehind& rows);
+
 } // namespace vtest

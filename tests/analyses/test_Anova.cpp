@@ -887,3 +887,29 @@ TEST_F(AnovaTest, MoreRowsThanTheIndexColumnCountsFailNamingTheCompareFieldsAndT
         }
     }
 }
+
+TEST_F(AnovaTest, TheSmLsDataOfTheStatisticalReferenceDatasetsGiveTheirCertifiedValues) {
+    // NIST's nine SmLs sets: nine treatments of r records each, a treatment's
+    // first record its centre (1.4, 1.3, 1.5, 1.3, 1.5, ...) and the others
+    // 0.1 below and above it by turns, on 1, 1000000 or 1000000000000, typed
+    // as decimals. Certified for every one: between treatments DF 8, SS
+    // 0.08·r, F = r; within DF 9(r − 1), mean square 0.01.
+    const char centre[] = {'4', '3', '5', '3', '5', '3', '5', '3', '5'};
+    for (const char* base : {"1.", "1000000.", "1000000000000."})
+        for (int r : {21, 201, 2001}) {
+            SCOPED_TRACE(std::string(base) + " r " + std::to_string(r));
+            std::vector<Rec> rs;
+            for (int t = 0; t < 9; ++t)
+                for (int i = 0; i < r; ++i) {
+                    const char d = char(centre[t] + (i == 0 ? 0 : i % 2 ? -1 : 1));
+                    rs.push_back({"", std::to_string(t + 1), 0, 0, 1, std::strtod((base + std::string(1, d)).c_str(), nullptr)});
+                }
+            const double dfE = 9.0 * (r - 1), ssB = 0.08 * r, ssW = 0.01 * dfE;
+            auto out = runOn(rs, "ANOVA", {{"A", "C"}, {"Y", "X"}});
+            ASSERT_EQ(out.size(), 4u);
+            checkAnova(out, 0,
+                       {{"Main Effects", ssB, 8, double(r)}, {"Main: [A]", ssB, 8, double(r)},
+                        {"Residual", ssW, dfE, kNone}, {"Total", ssB + ssW, 9.0 * r - 1, kNone}},
+                       dfE, 13);
+        }
+}

@@ -723,6 +723,10 @@ TEST_F(DescribeTest, SpreadOfDataWithALargeMeanKeepsItsDigits) {
         cases.push_back({"HundredMillion", b, 3});
         cases.push_back({"Skewed", c, 5});
         cases.push_back({"BillionPointTwo", {10000000002LL, 10000000004LL, 10000000009LL, 10000000003LL}, 1});
+        // NIST's NumAcc4: certified mean 10000000.2, standard deviation 0.1.
+        std::vector<long long> acc4 = {100000002};
+        for (int k = 0; k < 1000; ++k) acc4.push_back(k % 2 ? 100000003 : 100000001);
+        cases.push_back({"NumAcc4", acc4, 1});
     }
     for (const auto& c : cases) {
         std::string table = Numbered("Data");

@@ -470,6 +470,13 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
         throw DaoError(err::FileNotFound, "Couldn't find file '" + m_path + "'.", rc, sql);
     }
     case SQLITE_READONLY:
+        // The file was deleted or renamed by another program while it was
+        // open: it is gone from its path, not read-only.
+        if (rc == SQLITE_READONLY_DBMOVED)
+            throw DaoError(err::FileNotFound,
+                           "Couldn't find file '" + (failed.empty() ? m_path : failed) +
+                               "': it was deleted or moved while it was open.",
+                           rc, sql);
         throw DaoError(err::ReadOnly, ReadOnlyText(), rc, sql);
     case SQLITE_FULL:
         throw DaoError(3026, fullDiskText(m_path), rc, sql);

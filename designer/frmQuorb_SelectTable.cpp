@@ -77,6 +77,12 @@ frmQuorb_SelectTable::frmQuorb_SelectTable(QWidget* parent) : CWizPage(parent), 
     connect(m_txtTable, &QLineEdit::textChanged, this, [this] { SetNextEnabled(); });
     connect(m_tabSource, &QTabBar::currentChanged, this, [this](int i) { LoadQueryTableLists(i + 1); });
     connect(m_lvwTableQuery, &QTreeWidget::itemClicked, this, [this] { lvwTableQuery_Click(); });
+    // A row chosen with the keys (arrows, Space, Home, End, a letter) is
+    // taken as a click takes it; the list emptied by a refill keeps the text.
+    connect(m_lvwTableQuery, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (QTreeWidgetItem* item = m_lvwTableQuery->currentItem(); item && item->isSelected())
+            m_txtTable->setText(item->text(0));
+    });
     connect(m_lvwTableQuery, &QTreeWidget::itemDoubleClicked, this, [this] {
         lvwTableQuery_Click();
         cmdNav_Click(2);

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +155,32 @@ int killAtCommit(void*) {
 // commit, the file now opens and takes new tables, queries and properties;
 // so does a file that an earlier version left with the first of the
 // catalogue's tables alone (commit 0 below).
+// A database file another program deleted or renamed while it was open made
+// every change fail with "Cannot update. The database '...' is read-only.",
+// sending the user to look for permissions on a file that is no longer there.
+TEST(CatalogueChanges, AFileDeletedOrMovedWhileOpenIsSaidToBeGoneNotReadOnly) {
+    vtest::TempDir tmp;
+    const std::string path = tmp.file("gone.db");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { std::filesystem::remove(path); }},
+        {"renamed", [&] { std::filesystem::rename(path, tmp.file("elsewhere.db")); }},
+    };
+    for (const auto& [why, takeAway] : cases) {
+        DBEngine().Reset();
+        std::filesystem::remove(tmp.file("elsewhere.db"));
+        DatabasePtr db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"V", dbLong}});
+        takeAway();
+        const auto e = daotest::ErrorOf([&] { db->Execute("INSERT INTO T (V) VALUES (1)"); });
+        ASSERT_TRUE(e) << why;
+        EXPECT_EQ(e->Number(), err::FileNotFound) << why;
+        EXPECT_EQ(e->Description(), "Couldn't find file '" + path + "': it was deleted or moved while it was open.")
+            << why;
+        db->Close();
+    }
+    DBEngine().Reset();
+}
+
 TEST(CatalogueChanges, AProgramKilledWhileItMadeTheCatalogueOfAnotherProgramsFileLeavesAFileThatOpens) {
     vtest::TempDir tmp;
     for (int commit = 0; commit <= 6; ++commit) {

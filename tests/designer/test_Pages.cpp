@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -117,6 +118,27 @@ TEST_F(TablePage, NextNeedsANonBlankNameAndStoresItAsTyped) {
     page.cmdNav(2)->click();
     EXPECT_EQ(page.NavResult(), 2);
     EXPECT_EQ(wiz.Table(), " Data");
+}
+
+// A row chosen with the keys was only highlighted: the source box stayed
+// empty and Next disabled, so a user without a mouse had to type the name.
+// The row is now taken as a click takes it.
+TEST_F(TablePage, ARowChosenWithTheKeysIsTakenAsTheSource) {
+    AddTable("Other");
+    const std::pair<std::vector<Qt::Key>, const char*> cases[] = {
+        {{Qt::Key_Down}, "Data"},              // the first row, from no row
+        {{Qt::Key_Down, Qt::Key_End}, "Other"}, // then the last row
+    };
+    for (const auto& [keys, name] : cases) {
+        CMelvarsPropWiz wiz;
+        frmQuorb_SelectTable page;
+        page.SetWiz(&wiz);
+        for (Qt::Key key : keys) QTest::keyClick(page.lvwTableQuery(), key);
+        EXPECT_EQ(page.txtTable()->text(), QString::fromLatin1(name)) << name;
+        EXPECT_TRUE(page.cmdNav(2)->isEnabled()) << name;
+        page.tabSource()->setCurrentIndex(1); // the refill keeps the name
+        EXPECT_EQ(page.txtTable()->text(), QString::fromLatin1(name)) << name;
+    }
 }
 
 // A scenario keeps its input table's name in a column of 64 characters;

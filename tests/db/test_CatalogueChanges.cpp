@@ -145,16 +145,6 @@ int killAtCommit(void*) {
 
 } // namespace
 
-// A file another program made (no catalogue of this system's yet) is given
-// its catalogue at the first table, query or property made in it: the
-// scenario tables the application offers to add, say. The catalogue's tables
-// were made one transaction each, and whether a file had one was told by its
-// first table alone: a program killed after that first one left a file that
-// passed for catalogued without the others, and it no longer opened ("no
-// such table: MSysDb"), nor could anything be made in it. Killed at any
-// commit, the file now opens and takes new tables, queries and properties;
-// so does a file that an earlier version left with the first of the
-// catalogue's tables alone (commit 0 below).
 // A database file another program deleted or renamed while it was open made
 // every change fail with "Cannot update. The database '...' is read-only.",
 // sending the user to look for permissions on a file that is no longer there.
@@ -181,6 +171,16 @@ TEST(CatalogueChanges, AFileDeletedOrMovedWhileOpenIsSaidToBeGoneNotReadOnly) {
     DBEngine().Reset();
 }
 
+// A file another program made (no catalogue of this system's yet) is given
+// its catalogue at the first table, query or property made in it: the
+// scenario tables the application offers to add, say. The catalogue's tables
+// were made one transaction each, and whether a file had one was told by its
+// first table alone: a program killed after that first one left a file that
+// passed for catalogued without the others, and it no longer opened ("no
+// such table: MSysDb"), nor could anything be made in it. Killed at any
+// commit, the file now opens and takes new tables, queries and properties;
+// so does a file that an earlier version left with the first of the
+// catalogue's tables alone (commit 0 below).
 TEST(CatalogueChanges, AProgramKilledWhileItMadeTheCatalogueOfAnotherProgramsFileLeavesAFileThatOpens) {
     vtest::TempDir tmp;
     for (int commit = 0; commit <= 6; ++commit) {

@@ -609,6 +609,8 @@ StmtHandle Connection::Prepare(const TranslatedSql& sql) {
             throw DaoError(err::NotValidPassword, "Not a valid password.", 0, sql.original());
         }
         m_attached[a.path] = a.alias;
+        // Its tables may keep an index in an order already lent.
+        if (!m_lentCollations.empty()) m_lentStale = true;
     }
     return prepareGuarded(sql.text(), sql.original());
 }

@@ -611,8 +611,11 @@ TEST_F(StoredValues, ATableIndexedInAnOrderOnlyItsProgramHasIsReadAndNeverChange
         EXPECT_EQ(read, r.read) << r.why;
     }
     const char* refused = "Cannot update. The table 'Contacts' keeps an index in the order LOCALIZED";
-    for (const char* sql : {"INSERT INTO Contacts (Name) VALUES ('c')", "UPDATE Contacts SET Name = 'B' WHERE K = 1",
-                            "DELETE FROM Contacts WHERE K = 2"}) {
+    // The last through IN, as a table of another file.
+    for (const std::string& sql : {std::string("INSERT INTO Contacts (Name) VALUES ('c')"),
+                                   std::string("UPDATE Contacts SET Name = 'B' WHERE K = 1"),
+                                   std::string("DELETE FROM Contacts WHERE K = 2"),
+                                   "DELETE FROM Contacts IN '" + path + "' WHERE K = 3"}) {
         try {
             db->Execute(sql, dbFailOnError);
             ADD_FAILURE() << sql << " was run";

@@ -403,6 +403,7 @@ void Connection::Fail(int rc, const std::string& sql) const { Fail(rc, sql, fail
 void Connection::Fail(int rc, const std::string& sql, const std::string& failed) const {
     int primary = rc & 0xff;
     std::string msg = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
+    if (primary == SQLITE_AUTH && !m_refusedWrite.empty()) throw DaoError(err::NotUpdatable, m_refusedWrite, rc, sql);
     switch (primary) {
     case SQLITE_CONSTRAINT: {
         if (rc == SQLITE_CONSTRAINT_COMMITHOOK)
@@ -559,10 +560,25 @@ void Connection::writePending() {
 
 StmtHandle Connection::Prepare(const SystemSql& sql) {
     writePending();
+    return prepareGuarded(sql.text(), sql.text());
+}
+
+StmtHandle Connection::prepareGuarded(const std::string& text, const std::string& original) {
+    RefreshWriteGuard();
+    m_refusedWrite.clear();
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(handle(), sql.text().c_str(), static_cast<int>(sql.text().size()), &st, nullptr);
+    int rc = sqlite3_prepare_v2(handle(), text.c_str(), static_cast<int>(text.size()), &st, nullptr);
     StmtHandle h(st);
-    if (rc != SQLITE_OK) Fail(rc, sql.text());
+    // An order first lent while this statement was prepared may be one of
+    // the table it writes: it is prepared again under the guard.
+    if (rc == SQLITE_OK && m_lentStale && st && !sqlite3_stmt_readonly(st)) {
+        h.reset();
+        refreshLentCollations();
+        m_refusedWrite.clear();
+        rc = sqlite3_prepare_v2(handle(), text.c_str(), static_cast<int>(text.size()), &st, nullptr);
+        h.reset(st);
+    }
+    if (rc != SQLITE_OK) Fail(rc, original);
     return h;
 }
 
@@ -600,16 +616,16 @@ StmtHandle Connection::Prepare(const TranslatedSql& sql) {
             throw DaoError(err::NotValidPassword, "Not a valid password.", 0, sql.original());
         }
         m_attached[a.path] = a.alias;
+        // Its tables may keep an index in an order already lent.
+        if (!m_lentCollations.empty()) m_lentStale = true;
     }
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(handle(), sql.text().c_str(), static_cast<int>(sql.text().size()), &st, nullptr);
-    StmtHandle h(st);
-    if (rc != SQLITE_OK) Fail(rc, sql.original());
-    return h;
+    return prepareGuarded(sql.text(), sql.original());
 }
 
 void Connection::Exec(const SystemSql& sql) {
     writePending();
+    RefreshWriteGuard();
+    m_refusedWrite.clear();
     char* errmsg = nullptr;
     int rc = sqlite3_exec(handle(), sql.text().c_str(), nullptr, nullptr, &errmsg);
     sqlite3_free(errmsg);
@@ -788,6 +804,103 @@ void Connection::InvalidateCatalog() noexcept {
     m_fieldCache.clear();
     m_hasCatalog.reset();
     ++m_generation;
+    // A table guarded for its order may have been dropped or renamed.
+    if (!m_lentCollations.empty()) m_lentStale = true;
+}
+
+// --- orders of other programs ---------------------------------------------------
+
+namespace {
+
+bool builtInCollation(const std::string& upperName) {
+    return upperName == "BINARY" || upperName == "NOCASE" || upperName == "RTRIM" || upperName == "GENERAL";
+}
+
+int collateLent(void*, int la, const void* a, int lb, const void* b) {
+    return CompareGeneral(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)),
+                          std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
+}
+
+} // namespace
+
+void Connection::LendUnknownCollations() {
+    sqlite3_collation_needed(handle(), this, [](void* self, sqlite3* db, int, const char* name) {
+        auto* c = static_cast<Connection*>(self);
+        if (sqlite3_create_collation_v2(db, name, SQLITE_UTF8, nullptr, collateLent, nullptr) != SQLITE_OK) return;
+        c->m_lentCollations.insert(ToUpperAscii(name));
+        c->m_lentStale = true;
+    });
+    refreshLentCollations();
+}
+
+void Connection::refreshLentCollations() {
+    m_lentStale = false;
+    sqlite3* db = m_db.get();
+    if (!db) return;
+    std::map<std::pair<std::string, std::string>, std::string> kept;
+    auto prepare = [db](const std::string& sql) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+        return StmtHandle(raw);
+    };
+    std::vector<std::string> schemas;
+    StmtHandle list = prepare("PRAGMA database_list");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW)
+        if (const auto* n = sqlite3_column_text(list.get(), 1); n && std::string_view(reinterpret_cast<const char*>(n)) != "temp")
+            schemas.emplace_back(reinterpret_cast<const char*>(n));
+    list.reset();
+    bool complete = true;
+    for (const std::string& schema : schemas) {
+        StmtHandle st = prepare("SELECT m.name, ix.coll FROM " + QuoteIdent(schema) +
+                                ".sqlite_master AS m, pragma_index_list(m.name, ?1) AS il, pragma_index_xinfo(il.name, ?1) AS ix"
+                                " WHERE m.type = 'table' AND ix.coll IS NOT NULL");
+        if (!st) {
+            complete = false;
+            continue;
+        }
+        sqlite3_bind_text(st.get(), 1, schema.c_str(), -1, SQLITE_TRANSIENT);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+            const std::string order = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+            const std::string upper = ToUpperAscii(order);
+            if (builtInCollation(upper)) continue;
+            // Lent now, before any statement needs it.
+            if (!m_lentCollations.count(upper) &&
+                sqlite3_create_collation_v2(db, order.c_str(), SQLITE_UTF8, nullptr, collateLent, nullptr) == SQLITE_OK)
+                m_lentCollations.insert(upper);
+            kept.emplace(std::make_pair(schema, ToLowerAscii(table)), order);
+        }
+        if (rc != SQLITE_DONE) complete = false;
+    }
+    // A look that could not be made whole (a lock held past the wait, a
+    // damaged page) keeps every table guarded so far; an order a statement
+    // then needs is lent when it is needed, and the look made again.
+    if (!complete) kept.insert(m_keptInLentOrder.begin(), m_keptInLentOrder.end());
+    m_keptInLentOrder = std::move(kept);
+    GuardWrites();
+}
+
+void Connection::GuardWrites() noexcept {
+    if (!m_db) return;
+    if (m_keptInLentOrder.empty()) {
+        sqlite3_set_authorizer(m_db.get(), nullptr, nullptr);
+        return;
+    }
+    sqlite3_set_authorizer(
+        m_db.get(),
+        [](void* self, int action, const char* table, const char*, const char* schema, const char*) {
+            if ((action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE) || !table || !schema)
+                return SQLITE_OK;
+            auto* c = static_cast<Connection*>(self);
+            const auto it = c->m_keptInLentOrder.find({schema, ToLowerAscii(table)});
+            if (it == c->m_keptInLentOrder.end()) return SQLITE_OK;
+            c->m_refusedWrite = "Cannot update. The table '" + std::string(table) + "' keeps an index in the order " +
+                                it->second + " of the program that made it, which this program does not have: its records "
+                                "can be read but not added, changed or deleted.";
+            return SQLITE_DENY;
+        },
+        this);
 }
 
 const std::vector<FieldInfo>& Connection::TableFields(const std::string& table, const std::string& schema) {

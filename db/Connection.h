@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -153,6 +154,25 @@ public:
     void SetWaitForLocks(bool wait) noexcept { m_waitForLocks = wait; }
     bool WaitsForLocks() const noexcept { return m_waitForLocks; }
 
+    // Collations another program's schema names that SQLite does not have
+    // here (Android's LOCALIZED and UNICODE, a Python program's own): a
+    // statement whose plan reads through an index in such an order (a
+    // count, a view of the indexed columns) could not even be prepared. The
+    // connection lends each the case-blind text order, so that such tables
+    // and views are read. An index is kept in its program's order, which
+    // the lent one only resembles: rows are never added to, changed in or
+    // deleted from a table with such an index (err::NotUpdatable names the
+    // table and the order), so that its program still finds every row.
+    // Called once, right after the connection opens.
+    void LendUnknownCollations();
+    // Looks again for such tables when an order has been lent since, before
+    // a caller sets an authorizer of its own; GuardWrites puts the guard
+    // back after it.
+    void RefreshWriteGuard() {
+        if (m_lentStale) refreshLentCollations();
+    }
+    void GuardWrites() noexcept;
+
     // Transaction depth shared with the workspace.
     int TransactionDepth() const noexcept { return m_txDepth; }
     void SetTransactionDepth(int d) noexcept { m_txDepth = d; }
@@ -170,6 +190,11 @@ public:
 
 private:
     void writePending();
+    // Finds the indexes of every schema kept in an order this program does
+    // not have, lends those orders and guards their tables.
+    void refreshLentCollations();
+    // Prepares `text` (`original` names it in a failure), guarded.
+    StmtHandle prepareGuarded(const std::string& text, const std::string& original);
     // The file a lock or damage of the error `rc` was met in: this database,
     // or one attached for IN '<path>'.
     std::string failedFile(int rc) const;
@@ -195,6 +220,10 @@ private:
     std::vector<PendingWriter*> m_pendingWriters;
     bool m_writingPending = false;
     bool m_waitForLocks = true;
+    std::set<std::string> m_lentCollations;                       // upper case
+    std::map<std::pair<std::string, std::string>, std::string> m_keptInLentOrder; // (schema, lower table) → order
+    bool m_lentStale = false;                                     // a collation was lent since the last look
+    mutable std::string m_refusedWrite;                           // why the guard refused the statement prepared
     std::chrono::steady_clock::time_point m_waitStart;
     std::chrono::milliseconds m_waitTold{-1}; // when the listener was last told, in this wait
 };

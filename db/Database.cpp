@@ -225,14 +225,15 @@ std::vector<Database::TableRef> Database::TablesRead(const std::string& source) 
     ReadCollector collector;
     try {
         TranslatedSql t = JetSqlTranslator::Translate(sql, opts);
+        c->RefreshWriteGuard();
         sqlite3_set_authorizer(c->handle(), collectReads, &collector);
         try {
             StmtHandle st = c->Prepare(t);
         } catch (...) {
-            sqlite3_set_authorizer(c->handle(), nullptr, nullptr);
+            c->GuardWrites();
             throw;
         }
-        sqlite3_set_authorizer(c->handle(), nullptr, nullptr);
+        c->GuardWrites();
     } catch (const DaoError&) {
         return {};
     }

@@ -183,6 +183,8 @@ std::shared_ptr<Connection> openConnection(const std::string& path, bool create,
         throw;
     }
     if (!workFile) conn->Exec(SystemSql("PRAGMA cache_size = " + std::to_string(-kCacheKiB)));
+    // Another program's file may declare orders only that program has.
+    if (!workFile) conn->LendUnknownCollations();
     if (!readOnly) repairCollations(*conn);
     return conn;
 }

@@ -136,6 +136,10 @@ void writeLead(Recordset& rs, Column&& column, std::int16_t n, const FieldList& 
 
 } // namespace
 
+void WriteSourceValue(Recordset& rs, const FieldPtr& column, const std::string& field, const Variant& v) {
+    copyValue(rs, column, field, v);
+}
+
 void WriteLeadFields(Recordset& rs, std::int16_t n, const FieldList& fields, const std::vector<Variant>& groupValues,
                      std::int16_t describedField, const std::string& countColumn, const std::string& missingColumn,
                      bool withObservations, double count, long records, long observations, std::int16_t pairField,

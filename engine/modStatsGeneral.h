@@ -32,6 +32,12 @@ void WriteLeadFields(dao::Recordset& rs, std::int16_t n, const FieldList& fields
                      bool withObservations, double count, long records, long observations, std::int16_t pairField,
                      const dao::Variant& pair1, const dao::Variant& pair2);
 
+// Writes a value read from the source field `field` (a category, a compare
+// value) into its column of the output row; a value the column cannot take
+// (an infinity another program stored, in a Double column) fails as in
+// WriteLeadFields, naming the value, the field and the output table.
+void WriteSourceValue(dao::Recordset& rs, const dao::FieldPtr& column, const std::string& field, const dao::Variant& v);
+
 // The same for an analysis that writes many rows to one output recordset:
 // each column is found by its name once, then kept (found anew when the
 // recordset changes). Column finds the other columns the same way.

@@ -772,7 +772,9 @@ void CAnova::WriteDetail(int x) {
                                     Variant::Null(), Variant::Null());
                     m_detailColumns.Column(rs, "Compare_Field")->SetValue(m_fields[sz(m_nG + i)]);
                     const bool asText = m_types[sz(m_nG + i)] != m_commonType;
-                    if (!value.IsNull()) m_detailColumns.Column(rs, "Compare_Value")->SetValue(asText ? Variant(value.ToString()) : value);
+                    if (!value.IsNull())
+                        WriteSourceValue(*rs, m_detailColumns.Column(rs, "Compare_Value"), m_fields[sz(m_nG + i)],
+                                         asText ? Variant(value.ToString()) : value);
                     m_detailColumns.Column(rs, "Count")->SetValue(n);
                 }
                 const double s = m.StdDev("N-1");

@@ -349,10 +349,10 @@ void CNonParamChiSquare::WriteDetail(const Variant& category, double observed) {
         m_detailColumns.Write(rs, m_s.nG, m_names, GroupValues(), 0, "", "", false, 0, 0, 0, 0, Variant::Null(),
                         Variant::Null());
         if (m_s.nC == 1) {
-            rs->Fields(m_field)->SetValue(category);
+            WriteSourceValue(*rs, rs->Fields(m_field), m_field, category);
         } else {
             m_detailColumns.Column(rs, "Compare_Field")->SetValue(m_field);
-            m_detailColumns.Column(rs, "Compare_Value")->SetValue(category);
+            WriteSourceValue(*rs, m_detailColumns.Column(rs, "Compare_Value"), m_field, category);
         }
         m_cumulative += observed;
         const double O = observed, E = m_expected, T = m_total;

@@ -440,6 +440,34 @@ TEST_F(StoredValuesRunTest, AnInfinityInACrosstabOfSpreadsFailsTheRunNamingItIns
     }
 }
 
+TEST_F(StoredValuesRunTest, AnInfinityAsACategoryOrCompareValueThatNoDoubleColumnTakesFailsTheRunNamingIt) {
+    // Another program's REAL column G holds -1, 1 and +Infinity, each with
+    // C 1 and 2 twice. A detail table cannot write the infinity in G's
+    // Double column: the run fails naming the value, the field and the
+    // table, as it does where G is a group field or the ANOVA's one compare
+    // field; the chi-square's detail table and the ANOVA's of two compare
+    // fields said only "Numeric field overflow.".
+    WriteTheirs({"CREATE TABLE Inf (K INTEGER PRIMARY KEY, G REAL, C REAL, X REAL)",
+                 "INSERT INTO Inf (G, C, X) VALUES (-1, 1, 1), (-1, 1, 2), (-1, 2, 3), (-1, 2, 4), (1, 1, 5), (1, 1, 6),"
+                 " (1, 2, 7), (1, 2, 8), (9e999, 1, 9), (9e999, 1, 10), (9e999, 2, 11), (9e999, 2, 12)"});
+    ASSERT_EQ(vtest::OtherProgram(tmp.file("data.db")).Text("SELECT count(*) FROM Inf WHERE G = 9e999"), "4");
+    const Analysis runs[] = {
+        {"N", "Chi-Square", {{"G", "C"}}, {{"ChiAll", true}, {"ChiDetail", true}}},
+        {"N", "Chi-Square", {{"C", "C"}, {"G", "C"}}, {{"ChiAll", true}, {"ChiDetail", true}}},
+        {"G", "ANOVA", {{"C", "C"}, {"G", "C"}, {"X", "X"}}, {}},
+        {"G", "ANOVA", {{"G", "C"}, {"X", "X"}}, {}},
+    };
+    for (const Analysis& a : runs) {
+        vtest::ScenarioSpec s = scenarioOf(a, "Inf");
+        s.outputTable2 = "Out2";
+        std::string err;
+        EXPECT_FALSE(Run(Store(s), &err)) << a.type;
+        EXPECT_EQ(err, "Numeric field overflow. The value Infinity of the field G does not fit its column in the output "
+                       "table Out2 (type 7).")
+            << a.type << " " << a.fields.size();
+    }
+}
+
 TEST_F(StoredValuesRunTest, NumbersBeyondTheDeclaredRangeOrPrecisionAreReadAsStored) {
     WriteTheirs({"CREATE TABLE Wide (K INTEGER PRIMARY KEY, Small SMALLINT, Tiny TINYINT, Whole INTEGER, F10 FLOAT(10))",
                  "INSERT INTO Wide VALUES (1, 40000, 300, 1700000000123, 0.1), (2, -32768, 0, -5, 1e300)"});

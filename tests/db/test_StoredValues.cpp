@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -559,6 +561,83 @@ TEST_F(StoredValues, TheShadowTablesOfAFullTextOrRTreeIndexAreNoTablesOfTheFile)
     for (auto rs = db->OpenRecordset("SELECT Body FROM Docs ORDER BY Body", dbOpenSnapshot); !rs->EOF_(); rs->MoveNext())
         read += rs->Fields("Body")->Value().ToString() + ";";
     EXPECT_EQ(read, "north wind;south wind;");
+}
+
+namespace {
+// An order only the other program has: its letters compared without regard to case.
+int theirOrder(void*, int la, const void* a, int lb, const void* b) {
+    std::string x(static_cast<const char*>(a), static_cast<std::size_t>(la)), y(static_cast<const char*>(b), static_cast<std::size_t>(lb));
+    for (std::string* t : {&x, &y})
+        for (char& ch : *t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return x.compare(y);
+}
+} // namespace
+
+TEST_F(StoredValues, ATableIndexedInAnOrderOnlyItsProgramHasIsReadAndNeverChanged) {
+    // Android declares its texts COLLATE LOCALIZED and indexes them in that
+    // order, which only Android has. A count (the viewer and the result grid
+    // count a table's records first) and a view of the indexed column read
+    // through that index, and failed with "no such collation sequence:
+    // LOCALIZED": the table could not be shown, nor a scenario run on the
+    // view. Its records are read; they are not changed, for the index would
+    // take them in another order than its program's, which then misses them.
+    const std::string path = tmp.file("android.db");
+    {
+        vtest::OtherProgram android(path);
+        sqlite3_create_collation(android.handle(), "LOCALIZED", SQLITE_UTF8, nullptr, theirOrder);
+        android.Exec("CREATE TABLE Contacts (K INTEGER PRIMARY KEY, Name TEXT COLLATE LOCALIZED, Calls REAL);"
+                     " CREATE INDEX ixName ON Contacts (Name); CREATE VIEW vNames AS SELECT Name FROM Contacts;"
+                     " INSERT INTO Contacts VALUES (1, 'b', 4), (2, 'A', 5), (3, 'a', 6)");
+    }
+    db = DBEngine().OpenDatabase(path);
+    const struct {
+        const char* sql;
+        std::vector<std::string> read; // a value of each record, in any order
+        const char* why;
+    } reads[] = {
+        {"SELECT Count(*) AS N FROM Contacts", {"3"}, "the three records written"},
+        {"vNames", {"A", "a", "b"}, "the names written"},
+        {"SELECT Name FROM Contacts WHERE Calls > 4", {"A", "a"}, "records 2 and 3"},
+    };
+    for (const auto& r : reads) {
+        std::vector<std::string> read;
+        try {
+            for (auto rs = db->OpenRecordset(r.sql, dbOpenSnapshot); !rs->EOF_(); rs->MoveNext())
+                read.push_back(rs->Fields(0)->Value().ToString());
+        } catch (const DaoError& e) {
+            read = {e.Description()};
+        }
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, r.read) << r.why;
+    }
+    const char* refused = "Cannot update. The table 'Contacts' keeps an index in the order LOCALIZED";
+    // The last through IN, as a table of another file.
+    for (const std::string& sql : {std::string("INSERT INTO Contacts (Name) VALUES ('c')"),
+                                   std::string("UPDATE Contacts SET Name = 'B' WHERE K = 1"),
+                                   std::string("DELETE FROM Contacts WHERE K = 2"),
+                                   "DELETE FROM Contacts IN '" + path + "' WHERE K = 3"}) {
+        try {
+            db->Execute(sql, dbFailOnError);
+            ADD_FAILURE() << sql << " was run";
+        } catch (const DaoError& e) {
+            EXPECT_EQ(e.Number(), err::NotUpdatable) << sql;
+            EXPECT_EQ(e.Description().find(refused), 0u) << e.Description();
+        }
+    }
+    EXPECT_THROW(
+        {
+            auto rs = db->OpenRecordset("Contacts", dbOpenDynaset);
+            rs->AddNew();
+            rs->Fields("Name")->SetValue("c");
+            rs->Update();
+        },
+        DaoError);
+    db->Close();
+    // The program finds its records and index as it left them.
+    vtest::OtherProgram android(path);
+    sqlite3_create_collation(android.handle(), "LOCALIZED", SQLITE_UTF8, nullptr, theirOrder);
+    EXPECT_EQ(android.Text("SELECT group_concat(K || Name, ' ') FROM (SELECT K, Name FROM Contacts ORDER BY K)"), "1b 2A 3a");
+    EXPECT_EQ(android.Text("PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(StoredValues, OnlyAColumnOfATableThisLayerMadeKeepsItsDeclaredType) {

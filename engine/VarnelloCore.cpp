@@ -693,7 +693,16 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
                 if (!col(bound).IsNull() && noNumber(bound)) return false;
         // The options through the same table-driven reading the designer
         // uses; a stored value that does not fit its option fails the run.
-        msg = ReadScenarioOptions(*rs, s, static_cast<std::int32_t>(number), OptionReader::Run);
+        // The options from the options row itself: in the joined row a
+        // column another program added to the scenario table under an
+        // option's name ("Mean") comes first.
+        RecordsetPtr options = m_scenarioDb->OpenRecordset("SELECT * FROM " + br(ot) + " WHERE Scenario_ID = " +
+                                                           std::to_string(number));
+        if (options->EOF_()) {
+            msg = "Scenario not found";
+            return false;
+        }
+        msg = ReadScenarioOptions(*options, s, static_cast<std::int32_t>(number), OptionReader::Run);
         if (!msg.empty()) return false;
 
         for (; !frs->EOF_(); frs->MoveNext())

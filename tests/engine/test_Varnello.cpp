@@ -20,6 +20,7 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "errors/RunTimeError.h"
+#include "scenario/CMelvarsScenario.h"
 #include "support/HookRecorder.h"
 #include "support/OtherProgram.h"
 #include "support/ScenarioFixture.h"
@@ -496,6 +497,22 @@ TEST_F(EngineTest, AMissingValueBoundThatIsNoNumberFailsTheRunNamingItsColumn) {
         EXPECT_EQ(eng.RunScenario(id), !r.shown);
         EXPECT_EQ(eng.ErrorInfo(), expected);
     }
+}
+
+// Another program added to the scenario table a column of the name of an
+// option (its own "Mean" flag, its own "InterV"): the run read the option
+// from that column of the joined row instead of the options row, and wrote
+// harmonic and geometric means no one had asked for.
+TEST_F(EngineTest, AnOptionIsReadFromTheOptionsRowWhenTheScenarioTableHasAColumnOfItsName) {
+    const std::int32_t id = store(Spec("P", "Describe", {{"Sales", "X"}}, {{"Mean", Variant(false)}, {"InterV", Variant(std::int16_t(4))}}));
+    vtest::OtherProgram(tmp.file("scen.db"))
+        .Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Mean INTEGER DEFAULT 1;"
+              "ALTER TABLE usysQuorbScenarios ADD COLUMN InterV INTEGER DEFAULT 9");
+    EngineOn eng(db);
+    vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [](DescribeSettings&, RunContext&) { return std::string(); };
+    ASSERT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
+    EXPECT_FALSE(eng.Scenario()->Mean());
+    EXPECT_EQ(eng.Scenario()->InterV(), 4); // the values stored in the options row above
 }
 
 TEST_F(EngineTest, MissingValueConditionsAndTestsKeepTheBoundsPresent) {

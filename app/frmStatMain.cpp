@@ -355,12 +355,22 @@ void frmStatMain::EditCurrentScenario(int startPage) {
         wiz.SetMissingHigh(col("MissingHigh"));
         wiz.SetMissingLow(col("MissingLow"));
         wiz.SetScenario_Version(text("Scenario_Version"));
-        // A stored option that does not fit is named, and nothing is opened.
-        const std::string misfit = ReadScenarioOptions(*rs, wiz.Scenario(), id, OptionReader::Designer);
         // Everything is read: a read left open on the file would keep the
         // designer's Finish page and the run from dropping the output tables.
         rs->Close();
         rs.reset();
+        // The options from the options row itself: in the joined row a
+        // column another program added to the scenario table under an
+        // option's name ("Mean") comes first, and a save would store it.
+        // A stored option that does not fit is named, and nothing is opened.
+        std::string misfit = "Scenario not found: " + info->ScenarioID();
+        {
+            dao::RecordsetPtr options = gdbCurrent->OpenRecordset(
+                std::string("SELECT * FROM [") + kOptionsTableName + "] WHERE Scenario_ID = " + std::to_string(id),
+                dao::dbOpenSnapshot);
+            if (!options->EOF_()) misfit = ReadScenarioOptions(*options, wiz.Scenario(), id, OptionReader::Designer);
+            options->Close();
+        }
         if (!misfit.empty()) {
             m_oScenario.reset();
             ShowAppMessage(QString::fromStdString(misfit));

@@ -16,6 +16,7 @@
 #include "util/modStatCommon.h"
 #include "util/modZURSTAT.h"
 
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -533,6 +534,13 @@ std::string VarnelloCore::SetGlobals(CMelvarsScenario& scenario, const AnalysisT
         const bool takesX = type.fields != AnalysisType::Fields::Compare;
         const bool takesY = type.fields == AnalysisType::Fields::YAndX || type.minimum.y > 0;
         std::size_t unused = 0;
+        // A row whose role letter is none of these (another program's "Z")
+        // gives no field to any type, and is not analysed either.
+        for (const auto& f : scenario) {
+            bool known = false;
+            for (const char* role : {"G", "C", "X", "Y", "W"}) known = known || NamesEqual(f.Choice(), role);
+            if (!known) ++unused;
+        }
         for (const char* role : {"G", "C", "X", "Y", "W"}) {
             for (const auto& f : scenario) {
                 if (!NamesEqual(f.Choice(), role)) continue;
@@ -665,9 +673,36 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         s.SetMissingHigh(col("MissingHigh"));
         s.SetMissingLow(col("MissingLow"));
         s.SetScenario_Version(asText(col("Scenario_Version")));
+        // A bound the missing-value model takes that is no number (another
+        // program's 'NA', a Null under model "1") fails the run naming it,
+        // not as an unexpected "Type mismatch" or "Invalid use of Null".
+        auto noNumber = [&](const char* column) {
+            const Variant v = col(column);
+            try {
+                if (std::isfinite(v.ToDouble())) return false;
+            } catch (const std::exception&) {
+            }
+            msg = "The value " + StoredValueText(v) + " in column " + column + " of scenario " + std::to_string(number) +
+                  " does not fit its missing-value model, which takes a finite number.";
+            return true;
+        };
+        const std::string model = s.MissingType();
+        if (NamesEqual(model, "1") && noNumber("MissingEqual")) return false;
+        if (NamesEqual(model, "2"))
+            for (const char* bound : {"MissingLow", "MissingHigh"})
+                if (!col(bound).IsNull() && noNumber(bound)) return false;
         // The options through the same table-driven reading the designer
         // uses; a stored value that does not fit its option fails the run.
-        msg = ReadScenarioOptions(*rs, s, static_cast<std::int32_t>(number), OptionReader::Run);
+        // The options from the options row itself: in the joined row a
+        // column another program added to the scenario table under an
+        // option's name ("Mean") comes first.
+        RecordsetPtr options = m_scenarioDb->OpenRecordset("SELECT * FROM " + br(ot) + " WHERE Scenario_ID = " +
+                                                           std::to_string(number));
+        if (options->EOF_()) {
+            msg = "Scenario not found";
+            return false;
+        }
+        msg = ReadScenarioOptions(*options, s, static_cast<std::int32_t>(number), OptionReader::Run);
         if (!msg.empty()) return false;
 
         for (; !frs->EOF_(); frs->MoveNext())

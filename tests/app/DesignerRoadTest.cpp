@@ -18,6 +18,7 @@
 #include "errors/ui/frmMsgBox.h"
 #include "scenario/AppDatabase.h"
 #include "scenario/ScenarioTables.h"
+#include "support/OtherProgram.h"
 #include "util/modZURSTAT.h"
 
 #include <QApplication>
@@ -567,6 +568,26 @@ TEST_F(DesignerRoad, GroupLettersAndTypeNamesStoredInOtherLettersAreEditedAndSav
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "SortOrder"), r.rank);
         EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
     }
+    EXPECT_EQ(app.texts, QStringList());
+}
+
+// Another program added to the scenario table a column of an option's name
+// (its own "Mean" flag, its own "InterV"): Edit read the option from that
+// column of the joined row, and a save of a new description stored it in the
+// options row (Mean on, 9 intervals) in place of the scenario's own.
+TEST_F(DesignerRoad, AColumnOfAnOptionsNameInTheScenarioTableIsNotSavedAsTheOption) {
+    frmStatMain* list = Open();
+    ASSERT_NE(list, nullptr);
+    AutoAnswer app;
+    const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
+    const std::string mean = Stored("usysQuorbOptions", id, "Mean"), interV = Stored("usysQuorbOptions", id, "InterV");
+    vtest::OtherProgram(path).Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Mean INTEGER DEFAULT 1;"
+                                   "ALTER TABLE usysQuorbScenarios ADD COLUMN InterV INTEGER DEFAULT 9");
+    EXPECT_EQ(RenameAndSave(list, id), QStringList());
+    EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
+    EXPECT_EQ(Stored("usysQuorbOptions", id, "Mean"), mean);
+    EXPECT_EQ(Stored("usysQuorbOptions", id, "InterV"), interV);
+    EXPECT_NE(mean, Stored("usysQuorbScenarios", id, "Mean")); // the case is the one it says
     EXPECT_EQ(app.texts, QStringList());
 }
 

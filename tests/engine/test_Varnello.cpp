@@ -20,7 +20,9 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "errors/RunTimeError.h"
+#include "scenario/CMelvarsScenario.h"
 #include "support/HookRecorder.h"
+#include "support/OtherProgram.h"
 #include "support/ScenarioFixture.h"
 #include "support/TempDir.h"
 #include "support/AnalysisSeam.h"
@@ -433,6 +435,11 @@ TEST_F(EngineTest, TheFieldListFollowsTheRoleOrderAndCounts) {
         "Chi-Square");
     EXPECT_EQ(counted.fields, (FieldList{"", "Region", "W"}));
     EXPECT_FALSE(counted.bY);
+    // A role letter no type has (another program's "Z") left an empty name
+    // at the end of the list, and the run failed on its SQL ("Empty name []").
+    DescribeSettings unknown = settingsOf<DescribeSettings>(
+        Spec("P", "Describe", {{"Region", "Z"}, {"Sales", "X"}, {"W", "W"}}, {{"Mean", Variant(true)}}), "Describe");
+    EXPECT_EQ(unknown.fields, (FieldList{"", "Sales", "W"}));
 }
 
 TEST_F(EngineTest, TheMissingValueRuleIsResolvedFromTheScenario) {
@@ -461,6 +468,51 @@ TEST_F(EngineTest, TheMissingValueRuleIsResolvedFromTheScenario) {
         if (rule == "Low" || rule == "Both") { EXPECT_EQ(eng.Run().MissingLowValue(), c.lowV); }
         if (rule == "High" || rule == "Both") { EXPECT_EQ(eng.Run().MissingHighValue(), c.highV); }
     }
+}
+
+// Another program's bound that is no number failed the run as an unexpected
+// error ("Type mismatch", "Invalid use of Null") that named neither the
+// value nor its column; a text that reads as a number is that number.
+TEST_F(EngineTest, AMissingValueBoundThatIsNoNumberFailsTheRunNamingItsColumn) {
+    const std::string takes = " does not fit its missing-value model, which takes a finite number.";
+    const struct { const char* set; const char* shown; const char* column; const char* why; } rows[] = {
+        {"MissingType = '1', MissingEqual = 'NA'", "'NA'", "MissingEqual", "a word"},
+        {"MissingType = '1', MissingEqual = NULL", "Null", "MissingEqual", "model 1 without its value"},
+        {"MissingType = '2', MissingLow = 1, MissingHigh = 'x'", "'x'", "MissingHigh", "a word as the upper bound"},
+        {"MissingType = '2', MissingLow = 9e999", "Infinity", "MissingLow", "an infinity"},
+        {"MissingType = '1', MissingEqual = '-9'", nullptr, nullptr, "a text of a number is that number"},
+        {"MissingType = '2', MissingLow = NULL, MissingHigh = NULL", nullptr, nullptr, "Null bounds are no bounds"},
+        {"MissingType = '0', MissingEqual = 'NA'", nullptr, nullptr, "a value no model reads"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::int32_t id = storeSales("Percentiles");
+        vtest::OtherProgram(tmp.file("scen.db"))
+            .Exec(std::string("UPDATE usysQuorbScenarios SET ") + r.set + " WHERE Scenario_ID = " + std::to_string(id));
+        EngineOn eng(db);
+        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) { return std::string(); };
+        const std::string expected = r.shown ? "The value " + std::string(r.shown) + " in column " + r.column +
+                                                   " of scenario " + std::to_string(id) + takes
+                                             : std::string();
+        EXPECT_EQ(eng.RunScenario(id), !r.shown);
+        EXPECT_EQ(eng.ErrorInfo(), expected);
+    }
+}
+
+// Another program added to the scenario table a column of the name of an
+// option (its own "Mean" flag, its own "InterV"): the run read the option
+// from that column of the joined row instead of the options row, and wrote
+// harmonic and geometric means no one had asked for.
+TEST_F(EngineTest, AnOptionIsReadFromTheOptionsRowWhenTheScenarioTableHasAColumnOfItsName) {
+    const std::int32_t id = store(Spec("P", "Describe", {{"Sales", "X"}}, {{"Mean", Variant(false)}, {"InterV", Variant(std::int16_t(4))}}));
+    vtest::OtherProgram(tmp.file("scen.db"))
+        .Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Mean INTEGER DEFAULT 1;"
+              "ALTER TABLE usysQuorbScenarios ADD COLUMN InterV INTEGER DEFAULT 9");
+    EngineOn eng(db);
+    vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [](DescribeSettings&, RunContext&) { return std::string(); };
+    ASSERT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
+    EXPECT_FALSE(eng.Scenario()->Mean());
+    EXPECT_EQ(eng.Scenario()->InterV(), 4); // the values stored in the options row above
 }
 
 TEST_F(EngineTest, MissingValueConditionsAndTestsKeepTheBoundsPresent) {

@@ -16,7 +16,9 @@
 //    IIf, IsNull, Nz and the other engine functions become SQLite
 //    expressions or calls of the functions RegisterJetFunctions registers.
 //    A comparison used as a value yields -1/0 like the engine's Booleans.
-//  - SELECT DISTINCTROW → SELECT; TOP n → LIMIT n; DELETE * / t.* FROM →
+//  - SELECT DISTINCTROW → SELECT; TOP n → LIMIT n, with ORDER BY the
+//    number of records ranked n or better (the ties of the n-th come too);
+//    DELETE * / t.* FROM →
 //    DELETE FROM; SELECT ... INTO t → a SELECT reported as Kind::MakeTable;
 //    FROM t IN '<path>' → "extN"."t" with the path listed for attaching;
 //    a trailing ";" is dropped.

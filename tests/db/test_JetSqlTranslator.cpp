@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -220,7 +221,10 @@ const Case kConstructs[] = {
     // Statement forms.
     {"SELECT DISTINCTROW * FROM t;", "SELECT * FROM \"t\""},
     {"SELECT ALL a FROM t", "SELECT \"a\" FROM \"t\""},
-    {"SELECT TOP 5 * FROM t ORDER BY x DESC", "SELECT * FROM \"t\" ORDER BY \"x\" COLLATE GENERAL DESC LIMIT 5"},
+    {"SELECT TOP 5 * FROM t ORDER BY x DESC",
+     "SELECT * FROM \"t\" ORDER BY \"x\" COLLATE GENERAL DESC LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER "
+     "BY \"x\" COLLATE GENERAL DESC) AS \"__rank\" FROM \"t\") WHERE \"__rank\" <= 5)"},
+    {"SELECT TOP 5 * FROM t", "SELECT * FROM \"t\" LIMIT 5"},
     {"DELETE FROM t", "DELETE FROM \"t\""},
     {"DELETE t.* FROM t WHERE a = 1", "DELETE FROM \"t\" WHERE \"a\" = 1"},
     {"DELETE [t].* FROM [t] INNER JOIN u ON [t].id = u.id WHERE u.x = 1",
@@ -990,6 +994,32 @@ TEST_F(TranslatedOnFile, TwoTextOperandsComparedWithEachOtherIgnoreCase) {
         {"SELECT V FROM N WHERE K In (SELECT K FROM M) ORDER BY V", {{"1"}, {"2"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(db.rows(c.jet), c.expected) << c.jet;
+}
+
+TEST_F(TranslatedOnFile, TopKeepsTheRecordsThatTieWithTheLastOne) {
+    db.raw("CREATE TABLE s (name TEXT, score INTEGER, grp TEXT)");
+    db.raw("INSERT INTO s VALUES ('a', 10, 'x'), ('b', 4, 'x'), ('c', 4, 'y'), ('d', 1, 'Y'), ('e', NULL, 'z')");
+    struct Q {
+        const char* jet;
+        Col expected; // the names, sorted; by hand from the scores above
+        const char* why;
+    };
+    const Q cases[] = {
+        {"SELECT TOP 2 name FROM s ORDER BY score DESC", {"a", "b", "c"}, "b and c tie as the 2nd (4)"},
+        {"SELECT TOP 1 name FROM s ORDER BY score DESC", {"a"}, "10 alone"},
+        {"SELECT TOP 3 name FROM s ORDER BY score DESC", {"a", "b", "c"}, "the 3rd (4) ties with none after it"},
+        {"SELECT TOP 2 name FROM s ORDER BY score DESC, name", {"a", "b"}, "the name breaks the tie"},
+        {"SELECT TOP 1 name FROM s ORDER BY score", {"e"}, "Null sorts first, alone"},
+        {"SELECT TOP 3 name FROM s ORDER BY grp", {"a", "b", "c", "d"}, "y and Y tie as the 3rd"},
+        {"SELECT TOP 1 name FROM s WHERE score < 10 ORDER BY score DESC", {"b", "c"}, "the tie within the criteria"},
+        {"SELECT TOP 1 Min(name) FROM s GROUP BY grp ORDER BY Count(*) DESC", {"a", "c"}, "x and y/Y have 2 each"},
+    };
+    for (const auto& c : cases) {
+        Col names = db.column(c.jet);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << c.jet << ": " << c.why;
+    }
+    EXPECT_EQ(db.column("SELECT TOP 2 name FROM s").size(), 2u) << "without ORDER BY there are no ties";
 }
 
 TEST_F(TranslatedOnFile, CriteriaSelectRows) {

@@ -1024,9 +1024,13 @@ Ex Parser::parseAdd() {
     while (true) {
         if (acceptOp("+")) {
             // Where a text may stand on either side, + joins two texts (a
-            // Null on either side gives Null) and adds anything else.
+            // Null on either side gives Null) and adds anything else. Two
+            // columns that may both hold text ([Last] + [First]) are such
+            // a case; a column declared to hold numbers is not.
             Ex r = parseMod();
-            if (l.text || r.text) {
+            resolveNumber(l);
+            resolveNumber(r);
+            if (l.text || r.text || (mayBeText(l) && mayBeText(r))) {
                 l = call("jet_add", l, r);
                 l.text = true;
             } else {

@@ -10,8 +10,9 @@
 //    #m/d/yyyy# dates become day numbers (days since 1899-12-30, REAL);
 //    True/False become -1/0; the value of a Yes/No column
 //    (Options::yesNoColumn) is -1/0 as the field reads it.
-//  - & (Null-tolerant concatenation), + with a text on either side (joins
-//    two texts, Null if either is Null), ^ (power), / (always real division),
+//  - & (Null-tolerant concatenation), + with a text on either side or
+//    between two columns that may hold text (joins two texts, Null if
+//    either is Null), ^ (power), / (always real division),
 //    \ and Mod (on rounded operands), Like (* ? # [..] [!..], case-blind),
 //    IIf, IsNull, Nz and the other engine functions become SQLite
 //    expressions or calls of the functions RegisterJetFunctions registers.

@@ -174,11 +174,12 @@ const Case kConstructs[] = {
     {"SELECT 2*3^2 AS p, 2^-1 AS q FROM t", "SELECT 2 * jet_pow(3, 2) AS \"p\", jet_pow(2, -1) AS \"q\" FROM \"t\""},
     // Arithmetic: / is real division; \ and Mod are functions; precedence kept.
     {"SELECT a + b * c AS x, (a + b) * c AS y, a - (b - c) AS z FROM t",
-     "SELECT \"a\" + \"b\" * \"c\" AS \"x\", (\"a\" + \"b\") * \"c\" AS \"y\", \"a\" - (\"b\" - \"c\") AS \"z\" FROM \"t\""},
+     "SELECT \"a\" + \"b\" * \"c\" AS \"x\", (jet_add(\"a\", \"b\")) * \"c\" AS \"y\", \"a\" - (\"b\" - \"c\") AS \"z\" "
+     "FROM \"t\""},
     {"SELECT a / b AS x, a \\ b AS y, a Mod b AS z FROM t",
      "SELECT jet_div(\"a\", \"b\") AS \"x\", jet_idiv(\"a\", \"b\") AS \"y\", jet_mod(\"a\", \"b\") AS \"z\" FROM \"t\""},
     {"SELECT a + b Mod c * d AS x FROM t", "SELECT \"a\" + jet_mod(\"b\", \"c\" * \"d\") AS \"x\" FROM \"t\""},
-    {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(\"a\" + \"b\") AS \"y\" FROM \"t\""},
+    {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(jet_add(\"a\", \"b\")) AS \"y\" FROM \"t\""},
     // A comparison used as a value is the engine's Boolean -1 / 0.
     {"SELECT a > 3 AS big, Sum(b = 'x') AS n FROM t",
      "SELECT -(\"a\" > 3) AS \"big\", sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
@@ -894,6 +895,7 @@ TEST_F(TranslatedOnFile, MisspeltColumnIsAnErrorNotAText) {
 // - + joins two texts, as a query's "[Last] & (', ' + [First])" relies on to
 //   drop the comma with a missing first name; a text and a number still add.
 //   It added them as numbers: "Lee0" for "Lee, Ann".
+//   So do two columns that may hold text ([last] + [first]), which added to 0.
 // - A column's text passed through Nz or IIf is still text without regard to
 //   case: "Banana" sorts after "apple", and "APPLE" finds "apple". It was
 //   compared and sorted by its bytes.
@@ -910,6 +912,8 @@ TEST_F(TranslatedOnFile, PlusJoinsTextsAndTextThroughNzOrIIfKeepsItsCaseBlindOrd
         {"SELECT last & (', ' + first) FROM p ORDER BY id", {{"Lee, Ann"}, {"Smith"}}}, // Null + text: Null
         {"SELECT first + ' ' + last FROM p ORDER BY id", {{"Ann Lee"}, {"NULL"}}},
         {"SELECT '#' + last FROM p ORDER BY id", {{"#Lee"}, {"#Smith"}}},
+        {"SELECT last + first FROM p ORDER BY id", {{"LeeAnn"}, {"NULL"}}}, // two text columns join
+        {"SELECT n + id FROM p ORDER BY id", {{"3"}, {"5"}}},             // two number columns add
         {"SELECT '12' + 'ab' FROM p ORDER BY id", {{"12ab"}, {"12ab"}}}, // texts of digits are texts too
         {"SELECT '3' + n FROM p ORDER BY id", {{"5"}, {"6"}}},           // a text and a number add
         {"SELECT n + '0.5' FROM p ORDER BY id", {{"2.5"}, {"3.5"}}},

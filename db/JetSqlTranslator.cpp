@@ -507,7 +507,7 @@ private:
     // `shape`: the columns the query shows.
     std::string storedQuery(const std::string& name, std::size_t namePos, std::shared_ptr<const Shape>& shape);
     std::string externalDatabase(std::size_t pos);
-    std::string orderTerm();
+    std::string orderTerm(Ex* parsed = nullptr);
     void finish();
 
     // The tables each query level reads.
@@ -1024,9 +1024,13 @@ Ex Parser::parseAdd() {
     while (true) {
         if (acceptOp("+")) {
             // Where a text may stand on either side, + joins two texts (a
-            // Null on either side gives Null) and adds anything else.
+            // Null on either side gives Null) and adds anything else. Two
+            // columns that may both hold text ([Last] + [First]) are such
+            // a case; a column declared to hold numbers is not.
             Ex r = parseMod();
-            if (l.text || r.text) {
+            resolveNumber(l);
+            resolveNumber(r);
+            if (l.text || r.text || (mayBeText(l) && mayBeText(r))) {
                 l = call("jet_add", l, r);
                 l.text = true;
             } else {
@@ -1618,8 +1622,9 @@ SelectCore Parser::selectCore(bool values) {
     return core;
 }
 
-std::string Parser::orderTerm() {
+std::string Parser::orderTerm(Ex* parsed) {
     Ex term = asValue(expr());
+    if (parsed) *parsed = term;
     std::string s = collated(term);
     if (acceptKw("Desc")) s += " DESC";
     else if (acceptKw("Asc")) s += " ASC";
@@ -1663,13 +1668,15 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
         if (cores.back().hasInto) error(kErrStatement, "INTO is allowed in the first SELECT of a UNION only");
     }
     std::vector<std::string> orderBy;
+    std::vector<Ex> orderTerms;
     if (atKw("Order") && peekKw(1, "By")) {
         m_pos += 2;
         // The terms of a single SELECT are its tables' columns; those of a
         // UNION name its result columns, as they are.
         m_yesNoScopes.push_back(cores.size() == 1 ? cores.front().sources : std::vector<Source>{});
         do {
-            orderBy.push_back(orderTerm());
+            orderTerms.emplace_back();
+            orderBy.push_back(orderTerm(&orderTerms.back()));
         } while (acceptOp(","));
         m_yesNoScopes.pop_back();
     }
@@ -1697,6 +1704,31 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
     }
 
     SelectCore& first = cores.front();
+    // TOP n of a sorted query gives every record that ties with the n-th on
+    // the sort keys, as the desktop engine does (TOP 2 of 10, 4, 4, 1 by the
+    // value descending gives 10, 4, 4): the limit is the number of records
+    // whose rank in that order is at most n. Not where a sort key is a
+    // constant or the name of a computed result column, which the count's
+    // own SELECT would not know.
+    std::string topLimit = first.top ? *first.top : std::string();
+    if (topLevel && first.top && !compound && !first.distinct && first.hasFrom && !orderTerms.empty()) {
+        bool plainKeys = true;
+        for (const auto& term : orderTerms) {
+            if (term.constant) plainKeys = false;
+            if (!term.column || !term.qualifier.empty()) continue;
+            for (const auto& item : first.items)
+                if (!item.star && iequals(item.name, term.name) && !(item.ex.column && iequals(item.ex.name, term.name)))
+                    plainKeys = false;
+        }
+        if (plainKeys) {
+            std::string ranked = "SELECT rank() OVER (ORDER BY " + joinList(orderBy) + ") AS \"__rank\" FROM " +
+                                 first.from.sql();
+            if (!first.where.empty()) ranked += " WHERE " + first.where;
+            if (!first.groupBy.empty()) ranked += " GROUP BY " + joinList(first.groupBy);
+            if (!first.having.empty()) ranked += " HAVING " + first.having;
+            topLimit = "(SELECT count(*) FROM (" + ranked + ") WHERE \"__rank\" <= " + *first.top + ")";
+        }
+    }
     // The desktop engine delivers a grouped or DISTINCT query sorted by its
     // groups; callers rely on that order.
     if (topLevel && !compound && orderBy.empty()) {
@@ -1776,7 +1808,7 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
     std::string sql = coreSql(cores[0]);
     for (std::size_t i = 1; i < cores.size(); ++i) sql += unions[i - 1] + coreSql(cores[i]);
     if (!orderBy.empty()) sql += " ORDER BY " + joinList(orderBy);
-    if (first.top) sql += " LIMIT " + *first.top;
+    if (first.top) sql += " LIMIT " + topLimit;
     return sql;
 }
 

@@ -10,13 +10,16 @@
 //    #m/d/yyyy# dates become day numbers (days since 1899-12-30, REAL);
 //    True/False become -1/0; the value of a Yes/No column
 //    (Options::yesNoColumn) is -1/0 as the field reads it.
-//  - & (Null-tolerant concatenation), + with a text on either side (joins
-//    two texts, Null if either is Null), ^ (power), / (always real division),
+//  - & (Null-tolerant concatenation), + with a text on either side or
+//    between two columns that may hold text (joins two texts, Null if
+//    either is Null), ^ (power), / (always real division),
 //    \ and Mod (on rounded operands), Like (* ? # [..] [!..], case-blind),
 //    IIf, IsNull, Nz and the other engine functions become SQLite
 //    expressions or calls of the functions RegisterJetFunctions registers.
 //    A comparison used as a value yields -1/0 like the engine's Booleans.
-//  - SELECT DISTINCTROW → SELECT; TOP n → LIMIT n; DELETE * / t.* FROM →
+//  - SELECT DISTINCTROW → SELECT; TOP n → LIMIT n, with ORDER BY the
+//    number of records ranked n or better (the ties of the n-th come too);
+//    DELETE * / t.* FROM →
 //    DELETE FROM; SELECT ... INTO t → a SELECT reported as Kind::MakeTable;
 //    FROM t IN '<path>' → "extN"."t" with the path listed for attaching;
 //    a trailing ";" is dropped.

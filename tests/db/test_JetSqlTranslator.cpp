@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -173,11 +174,12 @@ const Case kConstructs[] = {
     {"SELECT 2*3^2 AS p, 2^-1 AS q FROM t", "SELECT 2 * jet_pow(3, 2) AS \"p\", jet_pow(2, -1) AS \"q\" FROM \"t\""},
     // Arithmetic: / is real division; \ and Mod are functions; precedence kept.
     {"SELECT a + b * c AS x, (a + b) * c AS y, a - (b - c) AS z FROM t",
-     "SELECT \"a\" + \"b\" * \"c\" AS \"x\", (\"a\" + \"b\") * \"c\" AS \"y\", \"a\" - (\"b\" - \"c\") AS \"z\" FROM \"t\""},
+     "SELECT \"a\" + \"b\" * \"c\" AS \"x\", (jet_add(\"a\", \"b\")) * \"c\" AS \"y\", \"a\" - (\"b\" - \"c\") AS \"z\" "
+     "FROM \"t\""},
     {"SELECT a / b AS x, a \\ b AS y, a Mod b AS z FROM t",
      "SELECT jet_div(\"a\", \"b\") AS \"x\", jet_idiv(\"a\", \"b\") AS \"y\", jet_mod(\"a\", \"b\") AS \"z\" FROM \"t\""},
     {"SELECT a + b Mod c * d AS x FROM t", "SELECT \"a\" + jet_mod(\"b\", \"c\" * \"d\") AS \"x\" FROM \"t\""},
-    {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(\"a\" + \"b\") AS \"y\" FROM \"t\""},
+    {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(jet_add(\"a\", \"b\")) AS \"y\" FROM \"t\""},
     // A comparison used as a value is the engine's Boolean -1 / 0.
     {"SELECT a > 3 AS big, Sum(b = 'x') AS n FROM t",
      "SELECT -(\"a\" > 3) AS \"big\", sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
@@ -220,7 +222,10 @@ const Case kConstructs[] = {
     // Statement forms.
     {"SELECT DISTINCTROW * FROM t;", "SELECT * FROM \"t\""},
     {"SELECT ALL a FROM t", "SELECT \"a\" FROM \"t\""},
-    {"SELECT TOP 5 * FROM t ORDER BY x DESC", "SELECT * FROM \"t\" ORDER BY \"x\" COLLATE GENERAL DESC LIMIT 5"},
+    {"SELECT TOP 5 * FROM t ORDER BY x DESC",
+     "SELECT * FROM \"t\" ORDER BY \"x\" COLLATE GENERAL DESC LIMIT (SELECT count(*) FROM (SELECT rank() OVER (ORDER "
+     "BY \"x\" COLLATE GENERAL DESC) AS \"__rank\" FROM \"t\") WHERE \"__rank\" <= 5)"},
+    {"SELECT TOP 5 * FROM t", "SELECT * FROM \"t\" LIMIT 5"},
     {"DELETE FROM t", "DELETE FROM \"t\""},
     {"DELETE t.* FROM t WHERE a = 1", "DELETE FROM \"t\" WHERE \"a\" = 1"},
     {"DELETE [t].* FROM [t] INNER JOIN u ON [t].id = u.id WHERE u.x = 1",
@@ -890,6 +895,7 @@ TEST_F(TranslatedOnFile, MisspeltColumnIsAnErrorNotAText) {
 // - + joins two texts, as a query's "[Last] & (', ' + [First])" relies on to
 //   drop the comma with a missing first name; a text and a number still add.
 //   It added them as numbers: "Lee0" for "Lee, Ann".
+//   So do two columns that may hold text ([last] + [first]), which added to 0.
 // - A column's text passed through Nz or IIf is still text without regard to
 //   case: "Banana" sorts after "apple", and "APPLE" finds "apple". It was
 //   compared and sorted by its bytes.
@@ -906,6 +912,8 @@ TEST_F(TranslatedOnFile, PlusJoinsTextsAndTextThroughNzOrIIfKeepsItsCaseBlindOrd
         {"SELECT last & (', ' + first) FROM p ORDER BY id", {{"Lee, Ann"}, {"Smith"}}}, // Null + text: Null
         {"SELECT first + ' ' + last FROM p ORDER BY id", {{"Ann Lee"}, {"NULL"}}},
         {"SELECT '#' + last FROM p ORDER BY id", {{"#Lee"}, {"#Smith"}}},
+        {"SELECT last + first FROM p ORDER BY id", {{"LeeAnn"}, {"NULL"}}}, // two text columns join
+        {"SELECT n + id FROM p ORDER BY id", {{"3"}, {"5"}}},             // two number columns add
         {"SELECT '12' + 'ab' FROM p ORDER BY id", {{"12ab"}, {"12ab"}}}, // texts of digits are texts too
         {"SELECT '3' + n FROM p ORDER BY id", {{"5"}, {"6"}}},           // a text and a number add
         {"SELECT n + '0.5' FROM p ORDER BY id", {{"2.5"}, {"3.5"}}},
@@ -990,6 +998,32 @@ TEST_F(TranslatedOnFile, TwoTextOperandsComparedWithEachOtherIgnoreCase) {
         {"SELECT V FROM N WHERE K In (SELECT K FROM M) ORDER BY V", {{"1"}, {"2"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(db.rows(c.jet), c.expected) << c.jet;
+}
+
+TEST_F(TranslatedOnFile, TopKeepsTheRecordsThatTieWithTheLastOne) {
+    db.raw("CREATE TABLE s (name TEXT, score INTEGER, grp TEXT)");
+    db.raw("INSERT INTO s VALUES ('a', 10, 'x'), ('b', 4, 'x'), ('c', 4, 'y'), ('d', 1, 'Y'), ('e', NULL, 'z')");
+    struct Q {
+        const char* jet;
+        Col expected; // the names, sorted; by hand from the scores above
+        const char* why;
+    };
+    const Q cases[] = {
+        {"SELECT TOP 2 name FROM s ORDER BY score DESC", {"a", "b", "c"}, "b and c tie as the 2nd (4)"},
+        {"SELECT TOP 1 name FROM s ORDER BY score DESC", {"a"}, "10 alone"},
+        {"SELECT TOP 3 name FROM s ORDER BY score DESC", {"a", "b", "c"}, "the 3rd (4) ties with none after it"},
+        {"SELECT TOP 2 name FROM s ORDER BY score DESC, name", {"a", "b"}, "the name breaks the tie"},
+        {"SELECT TOP 1 name FROM s ORDER BY score", {"e"}, "Null sorts first, alone"},
+        {"SELECT TOP 3 name FROM s ORDER BY grp", {"a", "b", "c", "d"}, "y and Y tie as the 3rd"},
+        {"SELECT TOP 1 name FROM s WHERE score < 10 ORDER BY score DESC", {"b", "c"}, "the tie within the criteria"},
+        {"SELECT TOP 1 Min(name) FROM s GROUP BY grp ORDER BY Count(*) DESC", {"a", "c"}, "x and y/Y have 2 each"},
+    };
+    for (const auto& c : cases) {
+        Col names = db.column(c.jet);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << c.jet << ": " << c.why;
+    }
+    EXPECT_EQ(db.column("SELECT TOP 2 name FROM s").size(), 2u) << "without ORDER BY there are no ties";
 }
 
 TEST_F(TranslatedOnFile, CriteriaSelectRows) {

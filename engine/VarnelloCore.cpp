@@ -16,7 +16,6 @@
 #include "util/modStatCommon.h"
 #include "util/modZURSTAT.h"
 
-#include <cmath>
 #include <filesystem>
 #include <mutex>
 
@@ -673,24 +672,6 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         s.SetMissingHigh(col("MissingHigh"));
         s.SetMissingLow(col("MissingLow"));
         s.SetScenario_Version(asText(col("Scenario_Version")));
-        // A bound the missing-value model takes that is no number (another
-        // program's 'NA', a Null under model "1") fails the run naming it,
-        // not as an unexpected "Type mismatch" or "Invalid use of Null".
-        auto noNumber = [&](const char* column) {
-            const Variant v = col(column);
-            try {
-                if (std::isfinite(v.ToDouble())) return false;
-            } catch (const std::exception&) {
-            }
-            msg = "The value " + StoredValueText(v) + " in column " + column + " of scenario " + std::to_string(number) +
-                  " does not fit its missing-value model, which takes a finite number.";
-            return true;
-        };
-        const std::string model = s.MissingType();
-        if (NamesEqual(model, "1") && noNumber("MissingEqual")) return false;
-        if (NamesEqual(model, "2"))
-            for (const char* bound : {"MissingLow", "MissingHigh"})
-                if (!col(bound).IsNull() && noNumber(bound)) return false;
         // The options through the same table-driven reading the designer
         // uses; a stored value that does not fit its option fails the run.
         // The options from the options row itself: in the joined row a

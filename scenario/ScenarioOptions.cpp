@@ -157,8 +157,6 @@ std::string OptionMisfitMessage(const ScenarioOption& o, const Variant& v, std::
            ".";
 }
 
-std::string StoredValueText(const Variant& v) { return shown(v); }
-
 bool SetScenarioOption(CMelvarsScenario& s, const std::string& column, const Variant& value) {
     const ScenarioOption* o = FindScenarioOption(column);
     if (!o) return false;

@@ -60,10 +60,6 @@ std::string OptionMisfit(const ScenarioOption& option, const dao::Variant& value
 // from -32768 to 32767." (without the scenario part when scenarioId is 0).
 std::string OptionMisfitMessage(const ScenarioOption& option, const dao::Variant& value, std::int32_t scenarioId);
 
-// A stored value as these messages name it: Null, a number as the database
-// layer writes it, a text in quotes, bytes that are no text as X'..'.
-std::string StoredValueText(const dao::Variant& value);
-
 // Sets the scenario property stored in the named option column (letter case
 // aside). False when the name is no option column. A value that does not
 // fit (OptionMisfit; Null in an Integer option among them) raises

@@ -470,35 +470,6 @@ TEST_F(EngineTest, TheMissingValueRuleIsResolvedFromTheScenario) {
     }
 }
 
-// Another program's bound that is no number failed the run as an unexpected
-// error ("Type mismatch", "Invalid use of Null") that named neither the
-// value nor its column; a text that reads as a number is that number.
-TEST_F(EngineTest, AMissingValueBoundThatIsNoNumberFailsTheRunNamingItsColumn) {
-    const std::string takes = " does not fit its missing-value model, which takes a finite number.";
-    const struct { const char* set; const char* shown; const char* column; const char* why; } rows[] = {
-        {"MissingType = '1', MissingEqual = 'NA'", "'NA'", "MissingEqual", "a word"},
-        {"MissingType = '1', MissingEqual = NULL", "Null", "MissingEqual", "model 1 without its value"},
-        {"MissingType = '2', MissingLow = 1, MissingHigh = 'x'", "'x'", "MissingHigh", "a word as the upper bound"},
-        {"MissingType = '2', MissingLow = 9e999", "Infinity", "MissingLow", "an infinity"},
-        {"MissingType = '1', MissingEqual = '-9'", nullptr, nullptr, "a text of a number is that number"},
-        {"MissingType = '2', MissingLow = NULL, MissingHigh = NULL", nullptr, nullptr, "Null bounds are no bounds"},
-        {"MissingType = '0', MissingEqual = 'NA'", nullptr, nullptr, "a value no model reads"},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.why);
-        const std::int32_t id = storeSales("Percentiles");
-        vtest::OtherProgram(tmp.file("scen.db"))
-            .Exec(std::string("UPDATE usysQuorbScenarios SET ") + r.set + " WHERE Scenario_ID = " + std::to_string(id));
-        EngineOn eng(db);
-        vtest::AnalysisOf<PercentileSettings>(eng, "Percentiles") = [](PercentileSettings&, RunContext&) { return std::string(); };
-        const std::string expected = r.shown ? "The value " + std::string(r.shown) + " in column " + r.column +
-                                                   " of scenario " + std::to_string(id) + takes
-                                             : std::string();
-        EXPECT_EQ(eng.RunScenario(id), !r.shown);
-        EXPECT_EQ(eng.ErrorInfo(), expected);
-    }
-}
-
 // Another program added to the scenario table a column of the name of an
 // option (its own "Mean" flag, its own "InterV"): the run read the option
 // from that column of the joined row instead of the options row, and wrote

@@ -533,13 +533,6 @@ std::string VarnelloCore::SetGlobals(CMelvarsScenario& scenario, const AnalysisT
         const bool takesX = type.fields != AnalysisType::Fields::Compare;
         const bool takesY = type.fields == AnalysisType::Fields::YAndX || type.minimum.y > 0;
         std::size_t unused = 0;
-        // A row whose role letter is none of these (another program's "Z")
-        // gives no field to any type, and is not analysed either.
-        for (const auto& f : scenario) {
-            bool known = false;
-            for (const char* role : {"G", "C", "X", "Y", "W"}) known = known || NamesEqual(f.Choice(), role);
-            if (!known) ++unused;
-        }
         for (const char* role : {"G", "C", "X", "Y", "W"}) {
             for (const auto& f : scenario) {
                 if (!NamesEqual(f.Choice(), role)) continue;

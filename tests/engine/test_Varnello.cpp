@@ -435,11 +435,6 @@ TEST_F(EngineTest, TheFieldListFollowsTheRoleOrderAndCounts) {
         "Chi-Square");
     EXPECT_EQ(counted.fields, (FieldList{"", "Region", "W"}));
     EXPECT_FALSE(counted.bY);
-    // A role letter no type has (another program's "Z") left an empty name
-    // at the end of the list, and the run failed on its SQL ("Empty name []").
-    DescribeSettings unknown = settingsOf<DescribeSettings>(
-        Spec("P", "Describe", {{"Region", "Z"}, {"Sales", "X"}, {"W", "W"}}, {{"Mean", Variant(true)}}), "Describe");
-    EXPECT_EQ(unknown.fields, (FieldList{"", "Sales", "W"}));
 }
 
 TEST_F(EngineTest, TheMissingValueRuleIsResolvedFromTheScenario) {

@@ -1640,6 +1640,16 @@ std::string joinList(const std::vector<std::string>& v) {
     return out;
 }
 
+// The clauses of a SELECT after its columns: FROM, WHERE, GROUP BY, HAVING.
+std::string coreTail(const SelectCore& c) {
+    std::string s;
+    if (c.hasFrom) s += " FROM " + c.from.sql();
+    if (!c.where.empty()) s += " WHERE " + c.where;
+    if (!c.groupBy.empty()) s += " GROUP BY " + joinList(c.groupBy);
+    if (!c.having.empty()) s += " HAVING " + c.having;
+    return s;
+}
+
 std::string coreSql(const SelectCore& c) {
     std::string s = "SELECT ";
     if (c.distinct) s += "DISTINCT ";
@@ -1647,11 +1657,7 @@ std::string coreSql(const SelectCore& c) {
         if (i) s += ", ";
         s += c.items[i].sql;
     }
-    if (c.hasFrom) s += " FROM " + c.from.sql();
-    if (!c.where.empty()) s += " WHERE " + c.where;
-    if (!c.groupBy.empty()) s += " GROUP BY " + joinList(c.groupBy);
-    if (!c.having.empty()) s += " HAVING " + c.having;
-    return s;
+    return s + coreTail(c);
 }
 
 // A SELECT, possibly a UNION of several, with its ORDER BY. At the top level
@@ -1721,11 +1727,8 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
                     plainKeys = false;
         }
         if (plainKeys) {
-            std::string ranked = "SELECT rank() OVER (ORDER BY " + joinList(orderBy) + ") AS \"__rank\" FROM " +
-                                 first.from.sql();
-            if (!first.where.empty()) ranked += " WHERE " + first.where;
-            if (!first.groupBy.empty()) ranked += " GROUP BY " + joinList(first.groupBy);
-            if (!first.having.empty()) ranked += " HAVING " + first.having;
+            const std::string ranked =
+                "SELECT rank() OVER (ORDER BY " + joinList(orderBy) + ") AS \"__rank\"" + coreTail(first);
             topLimit = "(SELECT count(*) FROM (" + ranked + ") WHERE \"__rank\" <= " + *first.top + ")";
         }
     }

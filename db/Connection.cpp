@@ -816,19 +816,20 @@ bool builtInCollation(const std::string& upperName) {
     return upperName == "BINARY" || upperName == "NOCASE" || upperName == "RTRIM" || upperName == "GENERAL";
 }
 
-int collateLent(void*, int la, const void* a, int lb, const void* b) {
-    return CompareGeneral(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(la)),
-                          std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(lb)));
-}
-
 } // namespace
 
+bool Connection::lendCollation(const char* name) {
+    const std::string upper = ToUpperAscii(name);
+    if (m_lentCollations.count(upper)) return false;
+    if (RegisterGeneralCollation(m_db.get(), name) != SQLITE_OK) return false;
+    m_lentCollations.insert(upper);
+    return true;
+}
+
 void Connection::LendUnknownCollations() {
-    sqlite3_collation_needed(handle(), this, [](void* self, sqlite3* db, int, const char* name) {
+    sqlite3_collation_needed(handle(), this, [](void* self, sqlite3*, int, const char* name) {
         auto* c = static_cast<Connection*>(self);
-        if (sqlite3_create_collation_v2(db, name, SQLITE_UTF8, nullptr, collateLent, nullptr) != SQLITE_OK) return;
-        c->m_lentCollations.insert(ToUpperAscii(name));
-        c->m_lentStale = true;
+        if (c->lendCollation(name)) c->m_lentStale = true;
     });
     refreshLentCollations();
 }
@@ -863,12 +864,8 @@ void Connection::refreshLentCollations() {
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
             const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             const std::string order = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
-            const std::string upper = ToUpperAscii(order);
-            if (builtInCollation(upper)) continue;
-            // Lent now, before any statement needs it.
-            if (!m_lentCollations.count(upper) &&
-                sqlite3_create_collation_v2(db, order.c_str(), SQLITE_UTF8, nullptr, collateLent, nullptr) == SQLITE_OK)
-                m_lentCollations.insert(upper);
+            if (builtInCollation(ToUpperAscii(order))) continue;
+            lendCollation(order.c_str()); // now, before any statement needs it
             kept.emplace(std::make_pair(schema, ToLowerAscii(table)), order);
         }
         if (rc != SQLITE_DONE) complete = false;

@@ -193,6 +193,8 @@ private:
     // Finds the indexes of every schema kept in an order this program does
     // not have, lends those orders and guards their tables.
     void refreshLentCollations();
+    // Lends `name` the case-blind text order, once: true when lent now.
+    bool lendCollation(const char* name);
     // Prepares `text` (`original` names it in a failure), guarded.
     StmtHandle prepareGuarded(const std::string& text, const std::string& original);
     // The file a lock or damage of the error `rc` was met in: this database,

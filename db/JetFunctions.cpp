@@ -934,6 +934,10 @@ const AggregateDef kAggregates[] = {
 
 } // namespace
 
+int RegisterGeneralCollation(sqlite3* db, const char* name) {
+    return sqlite3_create_collation_v2(db, name, SQLITE_UTF8, nullptr, collateGeneral, nullptr);
+}
+
 int CompareGeneral(std::string_view a, std::string_view b) {
     // Bytes the two share from the start are the same letters (a sort by a
     // group field compares equal texts most of the time): the letter by
@@ -1028,7 +1032,7 @@ void RegisterJetFunctions(sqlite3* db) {
         check(sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.fn, nullptr, nullptr, nullptr), f.name);
     for (const auto& a : kAggregates)
         check(sqlite3_create_function_v2(db, a.name, 1, flags, nullptr, nullptr, a.step, a.final, nullptr), a.name);
-    check(sqlite3_create_collation_v2(db, "GENERAL", SQLITE_UTF8, nullptr, collateGeneral, nullptr), "GENERAL");
+    check(RegisterGeneralCollation(db, "GENERAL"), "GENERAL");
     // Every string the translator writes is single-quoted; a double-quoted
     // word must name a column, never silently become a text.
     check(sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr)), "DQS_DML");

@@ -25,6 +25,11 @@ void RegisterJetFunctions(sqlite3* db);
 // are equal. Returns <0, 0 or >0.
 int CompareGeneral(std::string_view a, std::string_view b);
 
+// Registers CompareGeneral on the connection as the collation `name`
+// ("GENERAL", or an order another program's schema names that stands in
+// for it). Returns SQLite's result code.
+int RegisterGeneralCollation(sqlite3* db, const char* name);
+
 // A key with CompareGeneral(a, b) == 0 exactly when the keys are equal
 // (the folded text), for hashing or grouping in memory.
 std::string GeneralKey(std::string_view text);

@@ -359,18 +359,12 @@ void frmStatMain::EditCurrentScenario(int startPage) {
         // designer's Finish page and the run from dropping the output tables.
         rs->Close();
         rs.reset();
-        // The options from the options row itself: in the joined row a
-        // column another program added to the scenario table under an
-        // option's name ("Mean") comes first, and a save would store it.
-        // A stored option that does not fit is named, and nothing is opened.
-        std::string misfit = "Scenario not found: " + info->ScenarioID();
-        {
-            dao::RecordsetPtr options = gdbCurrent->OpenRecordset(
-                std::string("SELECT * FROM [") + kOptionsTableName + "] WHERE Scenario_ID = " + std::to_string(id),
-                dao::dbOpenSnapshot);
-            if (!options->EOF_()) misfit = ReadScenarioOptions(*options, wiz.Scenario(), id, OptionReader::Designer);
-            options->Close();
-        }
+        // The options from the options row itself, so that a save stores
+        // them; a stored option that does not fit is named, and nothing is
+        // opened.
+        const std::string misfit =
+            ReadScenarioOptionsRow(*gdbCurrent, kOptionsTableName, id, wiz.Scenario(), OptionReader::Designer)
+                .value_or("Scenario not found: " + info->ScenarioID());
         if (!misfit.empty()) {
             m_oScenario.reset();
             ShowAppMessage(QString::fromStdString(misfit));

@@ -666,17 +666,11 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         s.SetMissingLow(col("MissingLow"));
         s.SetScenario_Version(asText(col("Scenario_Version")));
         // The options through the same table-driven reading the designer
-        // uses; a stored value that does not fit its option fails the run.
-        // The options from the options row itself: in the joined row a
-        // column another program added to the scenario table under an
-        // option's name ("Mean") comes first.
-        RecordsetPtr options = m_scenarioDb->OpenRecordset("SELECT * FROM " + br(ot) + " WHERE Scenario_ID = " +
-                                                           std::to_string(number));
-        if (options->EOF_()) {
-            msg = "Scenario not found";
-            return false;
-        }
-        msg = ReadScenarioOptions(*options, s, static_cast<std::int32_t>(number), OptionReader::Run);
+        // uses, from the options row itself; a stored value that does not
+        // fit its option fails the run.
+        const auto misfit =
+            ReadScenarioOptionsRow(*m_scenarioDb, ot, static_cast<std::int32_t>(number), s, OptionReader::Run);
+        msg = misfit ? *misfit : "Scenario not found";
         if (!msg.empty()) return false;
 
         for (; !frs->EOF_(); frs->MoveNext())

@@ -177,6 +177,17 @@ std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& s, std::i
     return {};
 }
 
+std::optional<std::string> ReadScenarioOptionsRow(dao::Database& db, const std::string& optionsTable,
+                                                  std::int32_t scenarioId, CMelvarsScenario& s, OptionReader reader) {
+    const std::string sql = "SELECT * FROM " + dao::JetSqlTranslator::BracketName(optionsTable) +
+                            " WHERE Scenario_ID = " + std::to_string(scenarioId);
+    dao::RecordsetPtr row = db.OpenRecordset(sql, dao::dbOpenSnapshot);
+    std::optional<std::string> misfit;
+    if (!row->EOF_()) misfit = ReadScenarioOptions(*row, s, scenarioId, reader);
+    row->Close();
+    return misfit;
+}
+
 ScenarioColumnValues ScenarioOptionValues(const CMelvarsScenario& s) {
     ScenarioColumnValues values;
     values.reserve(std::size(kOptions));

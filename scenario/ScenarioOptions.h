@@ -8,11 +8,13 @@
 // blob in a numeric or Boolean option, Null in an Integer option) is refused
 // with a message naming the value, the column and the scenario, instead of
 // being wrapped, rounded or read as 0.
+#include "db/Database.h"
 #include "db/Recordset.h"
 #include "db/Variant.h"
 #include "scenario/CMelvarsScenario.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +76,15 @@ bool SetScenarioOption(CMelvarsScenario& scenario, const std::string& column, co
 // are raised.
 std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& scenario, std::int32_t scenarioId,
                                 OptionReader reader);
+
+// Reads the options of scenario `scenarioId` from its own row of the options
+// table `optionsTable` of `db`, as ReadScenarioOptions reads them. Not from
+// the row joined with the scenario table: there a column another program
+// added to that table under an option's name ("Mean") stands first.
+// nullopt when the table holds no row of that number.
+std::optional<std::string> ReadScenarioOptionsRow(dao::Database& db, const std::string& optionsTable,
+                                                  std::int32_t scenarioId, CMelvarsScenario& scenario,
+                                                  OptionReader reader);
 
 using ScenarioColumnValues = std::vector<std::pair<std::string, dao::Variant>>;
 

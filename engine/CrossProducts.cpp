@@ -4,6 +4,7 @@
 #include "engine/ScaleUnit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -300,4 +301,10 @@ double CrossProducts::Pair::DiffRoot(double divisor) const noexcept {
 double CrossProducts::Pair::DiffRoot(double divisor1, double divisor2) const noexcept {
     const double v = m_cdd.ToDouble() / divisor1 / divisor2;
     return v > 0 ? std::ldexp(std::sqrt(v), m_ed) : 0.0;
+}
+
+double CrossProducts::Pair::DiffT(double meanDiff, double W) const noexcept {
+    const double se = DiffRoot(W - 1, W);
+    if (se >= std::numeric_limits<double>::min()) return meanDiff / se;
+    return meanDiff / DiffRoot(W - 1) * std::sqrt(W);
 }

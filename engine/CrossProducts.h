@@ -170,6 +170,10 @@ public:
     // still comes out.
     double DiffRoot(double divisor) const noexcept;
     double DiffRoot(double divisor1, double divisor2) const noexcept;
+    // t of the mean difference, meanDiff / √(Cdd / (W − 1) / W). Weights near
+    // 1e300 on values near 1e-300 put the standard error below a double's
+    // range while t is not: there it is meanDiff / deviation · √W.
+    double DiffT(double meanDiff, double W) const noexcept;
 
 private:
     friend class CrossProducts;

@@ -159,8 +159,8 @@ void CCompare::WriteData() {
                     if (m_tTest) {
                         m_outColumns.Column(out, "T-DF")->SetValue(n - 1);
                         const double se = varies ? cm.DiffRoot(n - 1, n) : 0.0;
-                        if (varies && std::isfinite(se) && std::isfinite(meanDiff)) {
-                            const double t = meanDiff / se;
+                        const double t = varies ? cm.DiffT(meanDiff, n) : 0.0;
+                        if (varies && std::isfinite(se) && std::isfinite(meanDiff) && std::isfinite(t)) {
                             const double prob = z.Quorb_CalcProb("T", t, n - 1, 0);
                             m_outColumns.Column(out, "Paired_t-Value")->SetValue(t);
                             m_outColumns.Column(out, "Prob_(1-Tail)")->SetValue(prob / 2);

@@ -164,7 +164,7 @@ void CCorrMatrix::WriteData() {
                             if (std::isfinite(covariance)) cols[j]->SetValue(covariance);
                         } else if (p.DiffVaries()) {
                             const double se = p.DiffRoot(W - 1, W);
-                            const double t = meanDiff / se;
+                            const double t = p.DiffT(meanDiff, W);
                             if (k == 4) {
                                 const double deviation = p.DiffRoot(W - 1);
                                 if (std::isfinite(deviation)) cols[j]->SetValue(deviation);

@@ -740,7 +740,9 @@ void CAnova::WriteAnova(int x) {
         if (m_nC > 1) {
             std::optional<double> explained;
             if (SSE) explained = SST - *SSE;
-            WriteAnovaRow(x, index, "Explained", explained, N - 1 - dfE, mse, dfE, true);
+            // N − 1 − dfE is the terms' own degrees of freedom; taken as that
+            // difference, weight sums beyond 2^53 round it (8·2^53 gave 0).
+            WriteAnovaRow(x, index, "Explained", explained, sumDF + DFI, mse, dfE, true);
         }
         WriteAnovaRow(x, index, "Residual", SSE, dfE, mse, dfE, false);
         WriteAnovaRow(x, index, "Total", SST, N - 1, mse, dfE, false);

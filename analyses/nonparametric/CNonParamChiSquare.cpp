@@ -6,6 +6,9 @@
 #include "errors/RunTimeError.h"
 #include "scenario/CMelvarsScenario.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace dao;
 
 namespace {
@@ -301,10 +304,20 @@ void CNonParamChiSquare::ProcessGroup() {
     });
 }
 
+// (O − E)² / E of one category. Weights near 1e-300 square below a
+// double's range (the statistic came out 0) and near 1e200 above it (the
+// run failed): those take the quotient first; ordinary counts keep the
+// plain form and its last digits.
+double CNonParamChiSquare::ChiTerm(double diff, double expected) {
+    const double square = diff * diff;
+    if (std::isfinite(square) && (square >= std::numeric_limits<double>::min() || diff == 0)) return square / expected;
+    return diff * (diff / expected);
+}
+
 void CNonParamChiSquare::CalcData(const Category& row) {
     if (row.observed > 0) {
         double diff = Moments::DecimalDifference(m_expected, row.observed);
-        m_chi += diff * diff / m_expected;
+        m_chi += ChiTerm(diff, m_expected);
     }
     if (m_s.Detail) WriteDetail(row.value, row.observed);
 }
@@ -359,7 +372,7 @@ void CNonParamChiSquare::WriteDetail(const Variant& category, double observed) {
         m_detailColumns.Column(rs, "Observed")->SetValue(O);
         m_detailColumns.Column(rs, "Expected")->SetValue(E);
         m_detailColumns.Column(rs, "Difference")->SetValue(O - E);
-        m_detailColumns.Column(rs, "Chi-Square")->SetValue((O - E) * (O - E) / E);
+        m_detailColumns.Column(rs, "Chi-Square")->SetValue(ChiTerm(O - E, E));
         m_detailColumns.Column(rs, "Observed_Pcnt")->SetValue(O / T);
         m_detailColumns.Column(rs, "Expected_Pcnt")->SetValue(E / T);
         m_detailColumns.Column(rs, "Pcnt_Diff")->SetValue((O - E) / T);

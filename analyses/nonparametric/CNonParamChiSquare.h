@@ -51,6 +51,7 @@ private:
     std::string CreateDetail();
     void ProcessGroup();
     void CalcData(const Category& row);
+    static double ChiTerm(double diff, double expected);
     void WriteSummary();
     void WriteDetail(const dao::Variant& category, double observed);
 

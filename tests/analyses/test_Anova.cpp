@@ -771,6 +771,33 @@ TEST_F(AnovaTest, DegreesOfFreedomBeyondTheLongColumnAreLeftNullNotFailingTheRun
     }
 }
 
+TEST_F(AnovaTest, TwoWayExplainedDegreesOfFreedomStayTheTermsOwnWhenTheWeightsSumBeyond2To53) {
+    // Cells (P, 1) {1, 3}, (P, 2) {4, 6}, (Q, 1) {2, 4}, (Q, 2) {9, 11}, every
+    // record of weight c. By hand: cell means 2, 5, 3, 10 about the grand
+    // mean 5 explain 2·(9 + 0 + 4 + 25)·c = 76c on 1 + 1 + 1 = 3 degrees of
+    // freedom; within the cells 4·2·c = 8c on 8c − 4. F = (76c/3)/(8c/(8c − 4)).
+    // "Explained" took N − 1 − dfE: with N = 8c beyond 2^53 the doubles' steps
+    // made it 0 (no mean square, no F) or 4 (F three quarters of its value).
+    const struct {
+        double c;
+        const char* why;
+    } cases[] = {{9007199254740992.0, "c = 2^53: N = 2^56, written as 0"}, {1.5e15, "N = 1.2e16, written as 4"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        std::vector<Rec> rs = grid({{{1, 3}, {4, 6}}, {{2, 4}, {9, 11}}});
+        for (auto& r : rs) r.w = k.c;
+        auto out = runOn(rs, "Two way ANOVA", {{"A", "C"}, {"B", "C"}, {"Y", "X"}, {"W", "W"}});
+        ASSERT_EQ(out.size(), 7u);
+        const OutRow& r = out[4];
+        EXPECT_EQ(r["Source_of_Variation"].ToString(), "Explained");
+        const long double c = k.c;
+        EXPECT_EQ(r.Num("DF"), 3.0);
+        EXPECT_TRUE(AgreesTo(static_cast<double>(76 * c), r.Num("Sum_of_Squares"), 12));
+        EXPECT_TRUE(AgreesTo(static_cast<double>(76 * c / 3), r.Num("Mean_Square"), 12));
+        EXPECT_TRUE(AgreesTo(static_cast<double>(76 * c / 3 / (8 * c / (8 * c - 4))), r.Num("F-Value"), 12));
+    }
+}
+
 TEST_F(AnovaTest, TTestOfMeansFurtherApartThanADoubleReachesKeepsT) {
     // A: -1.7e308, -1.5e308, -1.2e308; B: 1e308, 1.4e308, 1.7e308. The
     // difference of the means, about -2.83e308, lies beyond a double and is

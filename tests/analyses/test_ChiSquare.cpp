@@ -184,6 +184,29 @@ TEST_F(ChiSquareTest, ZeroAndNegativeWeightsAreLeftOutOfTheCounts) {
     checkSummary(eq[0], {Variant(), 4, 1, 4, 0, 0}, "equal rule");
 }
 
+TEST_F(ChiSquareTest, TheStatisticOfWeightsNear1eMinus300Or1e200IsThatOfTheCountsScaled) {
+    // u: weights 3c and 4c, v: 5c. By hand: E = 6c, each category differs by
+    // c, so its term is c²/(6c) = c/6 and the statistic c/3 on 1 degree of
+    // freedom. Near 1e-300 the square c² fell below a double's range and the
+    // statistic was written as 0 (a perfect fit); near 1e200 it overflowed
+    // and the run failed with "Numeric field overflow.".
+    for (const double c : {1e-300, 1e200, 1e300}) {
+        SCOPED_TRACE(c);
+        const std::string table = "Data" + std::to_string(static_cast<int>(std::log10(c)) + 300);
+        MakeTable(table, {{"C", dbText, 10}, {"Wt", dbDouble}}, {{"u", 3 * c}, {"u", 4 * c}, {"v", 5 * c}});
+        vtest::ScenarioSpec s = chiSpec({{"C", "C"}, {"Wt", "W"}}, false, true, false, "S" + table, "D" + table);
+        s.inputTable = table;
+        ASSERT_TRUE(run(s));
+        auto sum = ReadTable("S" + table);
+        ASSERT_EQ(sum.size(), 1u);
+        EXPECT_TRUE(AgreesTo(c / 3, sum[0].Num("Chi-Square"), 14));
+        EXPECT_TRUE(AgreesTo(chiTail(c / 3, 1), sum[0].Num("Prob"), 6));
+        auto det = ReadTable("D" + table);
+        ASSERT_EQ(det.size(), 2u);
+        for (const auto& r : det) EXPECT_TRUE(AgreesTo(c / 6, r.Num("Chi-Square"), 14)) << r["C"].ToString();
+    }
+}
+
 TEST_F(ChiSquareTest, BlanksFormACategoryUnlessIgnored) {
     MakeTable("Data", {{"C", dbText, 10}},
               {{Variant("x")}, {Variant::Null()}, {Variant("y")}, {Variant::Null()}, {Variant("x")}, {Variant::Null()}});

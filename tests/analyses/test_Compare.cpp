@@ -294,17 +294,21 @@ TEST_F(CompareTest, HugeWeightsKeepTheCovarianceCorrelationAndT) {
     // with c = 1e200 the correlation, deviation and t were Null and the
     // covariance 0. With c = 1e300 the exact products of weights and
     // deviations overflowed in their split halves, and the run failed with
-    // "Numeric field overflow.".
+    // "Numeric field overflow.". With c = 1e300 on values times s = 1e-300
+    // every mean and deviation is s times the above, and t is the same: the
+    // standard error (near 1e-450) fell below a double's range, t came out
+    // infinite and the run failed with "Numeric field overflow.". (The
+    // covariance, near 1e-600, is below it too.)
     const std::vector<long long> x = {3, 5, 10, 2, 7, 1}, y = {1, 2, 4, 3, 7, 2}, k = {1, 2, 1, 2, 1, 2};
     const ExactPairStats e = ExactPair(x, y, 0, k);
     ASSERT_EQ(e.W, 9);
     const long double popCov = e.covariance * (e.W - 1) / e.W, popVarDiff = e.varDiff * (e.W - 1) / e.W;
     int n = 0;
-    for (const double c : {1e200, 1e300}) {
-        SCOPED_TRACE(c);
+    for (const auto& [c, s] : {std::pair{1e200, 1.0}, std::pair{1e300, 1.0}, std::pair{1e300, 1e-300}}) {
+        SCOPED_TRACE(testing::Message() << c << " on values times " << s);
         std::vector<Row> data;
         for (std::size_t i = 0; i < x.size(); ++i)
-            data.push_back({Variant(static_cast<double>(x[i])), Variant(static_cast<double>(y[i])),
+            data.push_back({Variant(static_cast<double>(x[i]) * s), Variant(static_cast<double>(y[i]) * s),
                             Variant(static_cast<double>(k[i]) * c)});
         const std::string table = "Heavy" + std::to_string(++n), out = "Out" + std::to_string(n);
         MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}, {"Wt", dbDouble}}, data);
@@ -312,11 +316,13 @@ TEST_F(CompareTest, HugeWeightsKeepTheCovarianceCorrelationAndT) {
         ASSERT_EQ(rows.size(), 1u);
         const auto& r = rows[0];
         const long double W = 9.0L * c;
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff), r.Num("MeanDiff"), 14));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(popCov), r.Num("Covariance"), 13));
+        EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff * s), r.Num("MeanDiff"), 14));
+        if (s == 1) {
+            EXPECT_TRUE(AgreesTo(static_cast<double>(popCov), r.Num("Covariance"), 13));
+        }
         EXPECT_TRUE(AgreesTo(static_cast<double>(e.correlation), r.Num("Correlation"), 13));
         EXPECT_TRUE(AgreesTo(static_cast<double>(e.rSquare), r.Num("R-Square"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(popVarDiff)), r.Num("StdDevDiff"), 13));
+        EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(popVarDiff) * s), r.Num("StdDevDiff"), 13));
         EXPECT_TRUE(AgreesTo(static_cast<double>(W), r.Num("T-DF"), 14));
         EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff / std::sqrt(popVarDiff / W)), r.Num("Paired_t-Value"), 13));
         // t near 1e100: no probability a double holds above 0.

@@ -185,6 +185,32 @@ TEST_F(MatrixTest, AWeightOfAtMostOneLeavesTheDividingCellsNull) {
                   14);
 }
 
+TEST_F(MatrixTest, WeightsNear1e300OnValuesNear1eMinus300KeepTheirT) {
+    // A = 3, 5, 10, 2, 7, 1 and B = 1, 2, 4, 3, 7, 2 times s = 1e-300, weights
+    // 1, 2, 1, 2, 1, 2 times c = 1e300. W = 9c makes W − 1 = W, so the mean
+    // difference and its deviation are s times the integer weights' (exact,
+    // Exact.h), with the population divisor 9, and t = d̄ / √(Dd / W) is the
+    // same for any s. The standard error, near 1e-450, fell below a double's
+    // range and t and its probability were left Null.
+    const std::vector<long long> x = {3, 5, 10, 2, 7, 1}, y = {1, 2, 4, 3, 7, 2}, k = {1, 2, 1, 2, 1, 2};
+    const ExactPairStats e = ExactPair(x, y, 0, k);
+    const double c = 1e300, s = 1e-300;
+    const long double popVarDiff = e.varDiff * (e.W - 1) / e.W, W = 9.0L * c;
+    std::vector<Row> data;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        data.push_back({Variant(static_cast<double>(x[i]) * s), Variant(static_cast<double>(y[i]) * s),
+                        Variant(static_cast<double>(k[i]) * c)});
+    MakeTable("Data", {{"A", dbDouble}, {"B", dbDouble}, {"Wt", dbDouble}}, data);
+    auto rows = RunAndRead(matrixSpec({{"A", "X"}, {"B", "X"}, {"Wt", "W"}}, "Out"));
+    ASSERT_EQ(rows.size(), 18u);
+    checkCellsOfB(rows,
+                  {{4, "MeanDiff", static_cast<double>(e.meanDiff * s)},
+                   {6, "StdDevDiff", static_cast<double>(std::sqrt(popVarDiff) * s)},
+                   {14, "t-Value", static_cast<double>(e.meanDiff / std::sqrt(popVarDiff / W))},
+                   {16, "Prob (2-tail)", 0}},
+                  13);
+}
+
 TEST_F(MatrixTest, AFieldConstantOverAPairButNotAtItsOriginDoesNotVary) {
     // A is constant over the records where B is present; its other values
     // (B absent) lie apart: its first value (the origin of its deviations),

@@ -800,6 +800,10 @@ std::int64_t Connection::DataVersion() {
     return sqlite3_column_int64(st.get(), 0);
 }
 
+std::int64_t Connection::RowsChanged() {
+    return sqlite3_total_changes64(handle());
+}
+
 void Connection::InvalidateCatalog() noexcept {
     m_fieldCache.clear();
     m_hasCatalog.reset();

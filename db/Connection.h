@@ -128,6 +128,9 @@ public:
     // connection's own changes leave it as it is. Throws when the file
     // cannot be read.
     std::int64_t DataVersion();
+    // The rows this connection itself has inserted, changed or deleted since
+    // it opened: its own writes, which DataVersion leaves out.
+    std::int64_t RowsChanged();
     void InvalidateCatalog() noexcept;
     std::uint64_t SchemaGeneration() const noexcept { return m_generation; }
     // Notices a schema change made through another connection (another

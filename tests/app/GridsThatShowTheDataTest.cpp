@@ -6,6 +6,7 @@
 #include "app/CRecordsetTableModel.h"
 #include "app/MDIMain.h"
 #include "app/frmDataGrid.h"
+#include "app/frmStatMain.h"
 #include "db/Dao.h"
 #include "support/OtherProgram.h"
 #include "support/UserLocale.h"
@@ -16,6 +17,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -257,6 +259,53 @@ TEST_F(Grids, RowsOfATableAnotherProgramReplacedAreNeverShownBesideTheRowsReadBe
     // the rows it never read show nothing.
     EXPECT_EQ(m->index(0, 1).data(CRecordsetTableModel::FullTextRole).toString(), QStringLiteral("0.14285714285714285"));
     EXPECT_EQ(m->index(1000, 1).data().toString(), QString());
+    EXPECT_TRUE(script.Unexpected().isEmpty()) << script.UnexpectedText();
+}
+
+// A grid of a saved query over a scenario's output table stays open while
+// the scenario runs again (the run closes only the grids of its own tables).
+// The run rewrites the table through the program's own connection, which
+// SQLite's data version does not count: the pages read after it came from the
+// new results and stood beside the rows read before (rows 1 to 256 of one
+// run, 257 on of the other), and a copy of every row took both.
+TEST_F(Grids, AQueryOverAnOutputTableThatARunRewroteNeverShowsTheTwoRunsSideBySide) {
+    path = File("numbers.db");
+    CreateNumbers(path, 2000);
+    {
+        auto ws = std::make_shared<dao::Workspace>("t", "admin");
+        auto db = ws->OpenDatabase(path);
+        vtest::ScenarioSpec s = DescribeScores("outNumbers");
+        s.inputTable = "Numbers";
+        s.fields = {{"Id", "G"}, {"Value", "X"}};
+        vtest::StoreScenario(*db, s);
+        db->Close();
+        ws->Close();
+    }
+    script.OpenDatabase(path);
+    MDIMain* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frmStatMain* list = frame->StatMain();
+    ASSERT_TRUE(list->RunCurrentScenario(1)) << script.MessagesText();
+    {
+        vtest::OtherProgram other(path);
+        other.Exec("CREATE VIEW qMeans AS SELECT Id, Mean FROM outNumbers");
+        other.Exec("UPDATE Numbers SET Value = Value * 1000");
+    }
+    QPointer<frmDataGrid> grid = frmDataGrid::Open(QStringLiteral("qMeans"), QStringLiteral("Input Data Table"));
+    ASSERT_FALSE(grid.isNull());
+    QAbstractItemModel* m = grid->grdDataGrid()->model();
+    // Each group holds one record: its mean is the value, Id / 7 (1 / 7 first).
+    const QString first = QStringLiteral("0.14285714285714285");
+    EXPECT_EQ(m->index(0, 1).data(CRecordsetTableModel::FullTextRole).toString(), first);
+    script.Message(6);
+    ASSERT_TRUE(list->RunCurrentScenario(1)) << script.MessagesText();
+    Pump();
+    ASSERT_FALSE(grid.isNull());
+    // Row 301 was 301 / 7 = 43 and is now 301000 / 7 = 43000: neither stands
+    // beside the first run's 1 / 7, as for a table another program replaced.
+    EXPECT_EQ(m->index(0, 1).data(CRecordsetTableModel::FullTextRole).toString(), first);
+    EXPECT_EQ(m->index(300, 1).data().toString(), QString());
+    EXPECT_TRUE(script.Done()) << script.MessagesText();
     EXPECT_TRUE(script.Unexpected().isEmpty()) << script.UnexpectedText();
 }
 

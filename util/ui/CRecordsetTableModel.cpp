@@ -131,7 +131,7 @@ QString CRecordsetTableModel::GeneralNumberText(double value) {
 
 CRecordsetTableModel::CRecordsetTableModel(dao::DatabasePtr database, const std::string& tableName, QObject* parent)
     : QAbstractTableModel(parent), m_db(std::move(database)), m_table(tableName) {
-    m_version = m_db->conn()->DataVersion();
+    m_version = CurrentVersion();
     {
         dao::RecordsetPtr count =
             m_db->OpenRecordset("SELECT Count(*) AS N FROM " + Bracketed(m_table), dao::dbOpenSnapshot);
@@ -193,12 +193,17 @@ bool CRecordsetTableModel::ReadInto(int first, int last, Wanted wanted, Pages& i
     return sameColumns;
 }
 
+CRecordsetTableModel::FileVersion CRecordsetTableModel::CurrentVersion() const {
+    return {m_db->conn()->DataVersion(), m_db->conn()->RowsChanged()};
+}
+
 bool CRecordsetTableModel::SameRowsAsRead(const Pages& read) const {
-    const std::int64_t version = m_db->conn()->DataVersion();
+    const FileVersion version = CurrentVersion();
     if (version == m_version)
         return true;
-    // Another program has written the file since: the rows kept and those
-    // just read are read again, and must be what the table holds now.
+    // Another program, or a run of this one, has written the file since: the
+    // rows kept and those just read are read again, and must be what the
+    // table holds now.
     const auto held = [&](int page) { return m_pages.count(page) > 0 || read.count(page) > 0; };
     int first = read.begin()->first;
     int last = read.rbegin()->first;
@@ -212,7 +217,7 @@ bool CRecordsetTableModel::SameRowsAsRead(const Pages& read) const {
         const auto kept = m_pages.find(it->first);
         same = it->second == (kept != m_pages.end() ? kept->second : read.at(it->first));
     }
-    if (m_db->conn()->DataVersion() != version)
+    if (CurrentVersion() != version)
         return false; // written again meanwhile: the next read looks again
     if (!same) {
         m_replaced = true;

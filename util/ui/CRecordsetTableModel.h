@@ -7,10 +7,11 @@
 // it meanwhile. The pages read are kept.
 //
 // Pages are read only from the table the first page was read from: once
-// another program has changed the rows the model holds (a run that made the
-// table again with other results), no page is read from it any more, so
-// that rows of two versions of the table never stand side by side; the
-// rows not read by then show empty, as those of a table dropped.
+// another program, or this program through the same database (a run that
+// made the table again with other results), has changed the rows the model
+// holds, no page is read from it any more, so that rows of two versions of
+// the table never stand side by side; the rows not read by then show empty,
+// as those of a table dropped.
 //
 // No page is read while reads are held (a scenario run holds them while its
 // engine uses the database on another thread: ReadsHeld) or after the
@@ -98,9 +99,17 @@ private:
     template <class Wanted>
     bool ReadInto(int first, int last, Wanted wanted, Pages& into) const;
     // Whether the table still holds the rows kept and those just read
-    // (`read`), as they were read: at once when no other program has changed
-    // the file since, else by reading them again.
+    // (`read`), as they were read: at once when nothing has changed the
+    // file since, else by reading them again.
     bool SameRowsAsRead(const Pages& read) const;
+    // Changes to the file: other programs' commits (SQLite's data version)
+    // and the rows written through this database's own connection.
+    struct FileVersion {
+        std::int64_t others = 0;
+        std::int64_t own = 0;
+        bool operator==(const FileVersion&) const = default;
+    };
+    FileVersion CurrentVersion() const;
     // Errors of the data layer are a false result, or reach the caller.
     bool ReadPages(int first, int last, bool errorsToCaller = false) const;
     const Row* RowAt(int row) const;
@@ -113,6 +122,6 @@ private:
     int m_rowCount = 0;
     mutable Pages m_pages;
     mutable bool m_missed = false; // a row could not be read when asked for
-    mutable std::int64_t m_version = 0; // the file's data version the pages kept were read at
-    mutable bool m_replaced = false;    // another program changed the rows kept
+    mutable FileVersion m_version; // the file's version the pages kept were read at
+    mutable bool m_replaced = false; // the rows kept have changed
 };

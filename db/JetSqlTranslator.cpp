@@ -1323,8 +1323,10 @@ Ex Parser::callFunction(const Token& nameTok) {
         e.aggregate = true;
         return e;
     case Fn::NativeMinMax: {
+        // A column's texts, and texts computed from it ("Max(Trim([Name]))"),
+        // are ranked without regard to case, as ORDER BY ranks them.
         Ex a = asValue(args[0]);
-        e.sql = std::string(def->target) + "(" + (a.column ? collated(a) : a.sql) + ")";
+        e.sql = std::string(def->target) + "(" + collated(a) + ")";
         e.aggregate = true;
         return e;
     }

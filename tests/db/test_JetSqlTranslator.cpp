@@ -740,6 +740,10 @@ TEST_F(TranslatedOnFile, GeneralOrderWithoutDeclaredCollation) {
     EXPECT_EQ(db.column("SELECT n FROM s WHERE name <> 'beta' ORDER BY n"), (Col{"2", "3", "5", "7", "8", "9"}));
     // Min and Max use the same order.
     EXPECT_EQ(folded(db.rows("SELECT Min(name) AS lo, Max(name) AS hi FROM s WHERE n <> 7")), (Rows{{"alpha", "zeta"}}));
+    // So do they of a text computed from the column: alpha before BETA,
+    // though "B" comes before "a" by its byte.
+    EXPECT_EQ(db.rows("SELECT Min(Trim(name)), Max(name & ''), Max(Nz(name, '')) FROM s WHERE n In (3, 4)"),
+              (Rows{{"alpha", "BETA", "BETA"}}));
     // ORDER BY on a computed alias still resolves with the collation added.
     EXPECT_EQ(folded(db.rows("SELECT name, Sum(n) AS total FROM s GROUP BY name ORDER BY total DESC, name")),
               (Rows{{"zeta", "9"}, {"elan", "8"}, {"\xC3\xA9lan", "7"}, {"null", "6"}, {"alpha", "5"}, {"beta", "5"},

@@ -596,6 +596,40 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
     EXPECT_EQ(expectError([&] { db->OpenRecordset("qAsk"); }), err::ParametersExpected);
 }
 
+// A make-table query gives each field it shows as it is the type and size
+// of that field, as the desktop engine does; a date it computes is a date.
+TEST_F(DaoTest, MakeTableKeepsTheTypesOfTheFieldsItShows) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Src", {{"D", dbDate}, {"B", dbBoolean}, {"C", dbCurrency}, {"Y", dbByte}, {"I", dbInteger},
+                                    {"L", dbLong}, {"X", dbDouble}, {"S", dbText, 20}});
+    db->Execute("INSERT INTO Src (D, B, C, Y, I, L, X, S) VALUES (#2024-03-01#, True, 2.5, 7, 300, 70000, 0.5, 'x')",
+                dbFailOnError);
+    db->Execute("SELECT D, B, C, Y, I, L, X, S, CVDate('2024-03-02') AS CD, Src.S AS Named INTO Made FROM Src",
+                dbFailOnError);
+    db->TableDefs().Refresh();
+    auto made = db->TableDefs()("Made");
+    const struct {
+        const char* field;
+        int type;
+        long size;
+    } cases[] = {
+        {"D", dbDate, 8},      {"B", dbBoolean, 1}, {"C", dbCurrency, 8}, {"Y", dbByte, 1},
+        {"I", dbInteger, 2},   {"L", dbLong, 4},    {"X", dbDouble, 8},   {"S", dbText, 20},
+        {"CD", dbDate, 8},     // CVDate gives a date
+        {"Named", dbText, 20}, // a field shown under another name keeps its type
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(made->Fields()(c.field)->Type(), c.type) << c.field;
+        EXPECT_EQ(made->Fields()(c.field)->Size(), c.size) << c.field;
+    }
+    // The values are the ones the query shows: 2024-03-01 is day 45352.
+    auto rs = db->OpenRecordset("SELECT D, B, C FROM Made", dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("D")->Value().Type(), vbDate);
+    EXPECT_EQ(rs->Fields("D")->Value().ToDouble(), 45352.0);
+    EXPECT_EQ(rs->Fields("B")->Value().Type(), vbBoolean);
+    EXPECT_EQ(rs->Fields("C")->Value().ToDouble(), 2.5);
+}
+
 TEST_F(DaoTest, TransactionsCoverEveryDatabaseAndRollBackWhole) {
     auto a = newDb("a.db");
     auto b = newDb("b.db");

@@ -565,6 +565,19 @@ private:
     std::vector<std::string> m_storedParameters; // the parameters those queries declare
     int m_exprNumber = 1000;
     int m_depth = 0;
+
+    // Columns named outside any aggregate in the select list and HAVING of
+    // the SELECT being read (of its own level, m_bareLevel), so that one
+    // left out of GROUP BY is refused as the desktop engine refuses it.
+    struct BareColumn {
+        std::string qualifier, name;
+        std::size_t pos;
+    };
+    std::vector<BareColumn>* m_bare = nullptr;
+    std::size_t m_bareLevel = 0;
+    int m_inAggregate = 0;
+    void checkGrouped(const SelectCore& core, const std::vector<BareColumn>& bare,
+                      const std::vector<Ex>& groupTerms) const;
 };
 
 void Parser::resolveNumber(Ex& e) const {
@@ -1206,6 +1219,7 @@ Ex Parser::parseNameOrCall() {
     e.column = true;
     e.name = parts.back();
     if (parts.size() == 2) e.qualifier = parts[0];
+    if (m_bare && m_inAggregate == 0 && m_scopes.size() == m_bareLevel) m_bare->push_back({e.qualifier, e.name, first.pos});
     if (yesNoColumn(e)) {
         e.yesNo = true;
         e.storedSql = e.sql;
@@ -1282,13 +1296,17 @@ Ex Parser::callFunction(const Token& nameTok) {
     expectOp("(", kErrExpression);
     std::vector<Ex> args;
     bool star = false;
+    const bool aggregate = def->kind == Fn::CountFn || def->kind == Fn::NativeMinMax || def->kind == Fn::Native ||
+                           def->kind == Fn::JetAggregate;
     if (def->kind == Fn::CountFn && atOp("*")) {
         ++m_pos;
         star = true;
     } else if (!atOp(")")) {
+        if (aggregate) ++m_inAggregate;
         do {
             args.push_back(expr());
         } while (acceptOp(","));
+        if (aggregate) --m_inAggregate;
     }
     if (!acceptOp(")")) error(kErrExpression, "Missing ) in query expression");
     int n = static_cast<int>(args.size());
@@ -1517,6 +1535,14 @@ void Parser::fromClause(FromClause& from) {
 SelectCore Parser::selectCore(bool values) {
     SelectCore core;
     m_scopes.emplace_back();
+    // The columns of this level named outside aggregates (a subquery keeps its own).
+    std::vector<BareColumn> bare;
+    auto* const outerBare = m_bare;
+    const std::size_t outerLevel = m_bareLevel;
+    const int outerAggregate = m_inAggregate;
+    m_bare = &bare;
+    m_bareLevel = m_scopes.size();
+    m_inAggregate = 0;
     m_yesNoScopes.push_back(sourcesAhead());
     expectKw("Select", kErrStatement);
     if (acceptKw("DistinctRow") || acceptKw("All")) {
@@ -1563,6 +1589,7 @@ SelectCore Parser::selectCore(bool values) {
         }
         core.items.push_back(std::move(item));
     } while (acceptOp(","));
+    m_bare = nullptr;
     if (acceptKw("Into")) {
         core.hasInto = true;
         core.intoTarget = identifier(kErrStatement);
@@ -1578,19 +1605,27 @@ SelectCore Parser::selectCore(bool values) {
         m_yesNoScopes.back() = m_scopes.back();
     }
     if (acceptKw("Where")) core.where = expr().sql;
+    std::vector<Ex> groupTerms;
     if (atKw("Group") && peekKw(1, "By")) {
         m_pos += 2;
         do {
             Ex term = asValue(expr());
             if (term.aggregate) error(kErrExpression, "Cannot have aggregate function in GROUP BY clause");
             core.groupBy.push_back(collated(term));
+            groupTerms.push_back(term);
         } while (acceptOp(","));
     }
     if (acceptKw("Having")) {
+        m_bare = &bare;
         Ex h = expr();
+        m_bare = nullptr;
         core.having = h.sql;
         core.aggregate = true;
     }
+    m_bare = outerBare;
+    m_bareLevel = outerLevel;
+    m_inAggregate = outerAggregate;
+    checkGrouped(core, bare, groupTerms);
     // What the first result column is, read while its tables are known.
     if (!core.items.empty()) {
         if (core.items.front().star) {
@@ -1622,6 +1657,41 @@ SelectCore Parser::selectCore(bool values) {
     }
     m_scopes.pop_back();
     return core;
+}
+
+// In a query that groups its records (GROUP BY, or an aggregate in its
+// select list or HAVING), a column of its own tables named outside an
+// aggregate must be one it groups by: SQLite would give the value of some
+// record of the group, the desktop engine refuses the query (3122). Only
+// where each GROUP BY term is a column and the tables' columns are known;
+// a name that is no column of them (a parameter, a column of the query
+// around) is left alone.
+void Parser::checkGrouped(const SelectCore& core, const std::vector<BareColumn>& bare,
+                          const std::vector<Ex>& groupTerms) const {
+    if (m_probing || !m_options.columns || !m_options.yesNoColumn) return;
+    if (!core.aggregate && groupTerms.empty()) return;
+    for (const auto& term : groupTerms)
+        if (!term.column) return;
+    for (const auto& b : bare) {
+        bool grouped = false;
+        for (const auto& term : groupTerms)
+            grouped = grouped || (iequals(term.name, b.name) &&
+                                  (term.qualifier.empty() || b.qualifier.empty() || iequals(term.qualifier, b.qualifier)));
+        if (grouped) continue;
+        bool column = false;
+        for (const auto& s : m_scopes.back()) {
+            if (!b.qualifier.empty() && !iequals(s.reference, b.qualifier)) continue;
+            const Has has = lookup(s, b.name, true);
+            if (has == Has::Unknown) return;
+            column = column || has != Has::No;
+        }
+        if (!column) continue;
+        const std::string shown = b.qualifier.empty() ? b.name : b.qualifier + "." + b.name;
+        fail(3122,
+             "You tried to execute a query that does not include the specified expression '" + shown +
+                 "' as part of an aggregate function",
+             b.pos, shown, m_sql);
+    }
 }
 
 std::string Parser::orderTerm(Ex* parsed) {

@@ -630,6 +630,31 @@ TEST_F(DaoTest, MakeTableKeepsTheTypesOfTheFieldsItShows) {
     EXPECT_EQ(rs->Fields("C")->Value().ToDouble(), 2.5);
 }
 
+// A grouped query that shows a field it neither groups by nor sums would
+// show the value of some record of each group: it is refused, as the
+// desktop engine refuses it (3122).
+TEST_F(DaoTest, AGroupedQueryShowingAFieldItDoesNotGroupByIsRefused) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "T", {{"City", dbText, 10}, {"Name", dbText, 10}, {"Amt", dbDouble}});
+    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Ann', 1)", dbFailOnError);
+    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Bob', 2)", dbFailOnError);
+    const struct {
+        const char* sql;
+        long error;
+        const char* why;
+    } cases[] = {
+        {"SELECT Name, Count(*) FROM T", 3122, "Name is neither grouped nor counted"},
+        {"SELECT City, Name, Count(*) FROM T GROUP BY City", 3122, "Name is not grouped"},
+        {"SELECT City, Sum(Amt) FROM T GROUP BY City HAVING Name = 'Bob'", 3122, "Name in HAVING is not grouped"},
+        {"SELECT T.City, Count(*), Max(Name) FROM T GROUP BY City", 0, "City grouped, Name inside an aggregate"},
+        {"SELECT City & '!', Count(*) FROM T GROUP BY T.City HAVING City <> 'Rome'", 0, "grouped City in an expression"},
+        {"SELECT City, Name FROM T GROUP BY City, Name", 0, "both grouped"},
+        {"SELECT Count(*) FROM T HAVING Count(*) > [Lowest]", err::ParametersExpected, "a parameter is no field"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expectError([&] { db->OpenRecordset(c.sql, dbOpenSnapshot); }), c.error) << c.why;
+}
+
 TEST_F(DaoTest, TransactionsCoverEveryDatabaseAndRollBackWhole) {
     auto a = newDb("a.db");
     auto b = newDb("b.db");

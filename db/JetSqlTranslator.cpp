@@ -1997,9 +1997,17 @@ JetTranslation Parser::statement() {
             if (!where.empty()) sql += " WHERE " + where;
         } else {
             // Rows of one table chosen through a join: delete them by rowid.
-            std::string target = targetQualifier.empty() ? from.firstTable : targetQualifier;
-            std::string ref = JetSqlTranslator::QuoteIdentifier(target);
-            std::string table = ref;
+            // The table named by t.* (or the first) may stand under an alias.
+            std::string ref = from.firstReference;
+            std::string table = JetSqlTranslator::QuoteIdentifier(from.firstTable);
+            if (!targetQualifier.empty()) {
+                ref = table = JetSqlTranslator::QuoteIdentifier(targetQualifier);
+                for (const auto& s : m_scopes.back()) {
+                    const std::string& name = s.table.empty() ? s.pathTable : s.table;
+                    if (iequals(s.reference, targetQualifier) && !name.empty())
+                        table = JetSqlTranslator::QuoteIdentifier(name);
+                }
+            }
             if (!from.externalAlias.empty()) table = JetSqlTranslator::QuoteIdentifier(from.externalAlias) + "." + ref;
             sql = "DELETE FROM " + table + " WHERE rowid IN (SELECT " + ref + ".rowid FROM " + from.sql();
             if (!where.empty()) sql += " WHERE " + where;

@@ -832,6 +832,11 @@ TEST_F(TranslatedOnFile, DeleteForms) {
         {"DELETE DISTINCTROW * FROM t", {}},
         {"DELETE t.* FROM t WHERE id = 1;", {"2", "3", "4"}},
         {"DELETE t.* FROM t INNER JOIN u ON t.id = u.id WHERE u.x = 1", {"1", "3"}},
+        // Under an alias: the rows of the table it stands for, 2 and 4 as above.
+        {"DELETE a.* FROM t AS a INNER JOIN u ON a.id = u.id WHERE u.x = 1", {"1", "3"}},
+        {"DELETE * FROM t AS a INNER JOIN u ON a.id = u.id WHERE u.x = 1", {"1", "3"}},
+        // t joined to itself: the records with one of id - 1 go (2, 3, 4).
+        {"DELETE b.* FROM t AS a INNER JOIN t AS b ON b.id = a.id + 1", {"1"}},
         {"DELETE FROM t", {}},
     };
     for (const auto& c : cases) {

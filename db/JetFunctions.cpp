@@ -815,6 +815,44 @@ void firstLastFinal(sqlite3_context* ctx) {
     kept->value = nullptr;
 }
 
+// Sum as SQLite sums: whole numbers added exactly while every value is one,
+// anything else (a real, a text read as a number) added as a double in the
+// order the values come, Null when there is none. Only whole numbers whose
+// sum leaves the 64-bit range differ: their sum is the double, where SQLite
+// fails the query with "integer overflow"; the desktop engine has no such
+// limit.
+struct SumState {
+    double real;
+    std::int64_t whole;
+    std::int64_t count;
+    bool approx;
+};
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    ++s->count;
+    if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        s->real += static_cast<double>(v);
+        std::int64_t sum = 0;
+        if (!s->approx && __builtin_add_overflow(s->whole, static_cast<std::int64_t>(v), &sum)) s->approx = true;
+        s->whole = sum;
+    } else {
+        s->real += sqlite3_value_double(argv[0]);
+        s->approx = true;
+    }
+}
+
+void sumFinal(sqlite3_context* ctx) {
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    if (s->approx) return sqlite3_result_double(ctx, s->real);
+    sqlite3_result_int64(ctx, s->whole);
+}
+
 // Variance by the provisional-means (Welford) update, which keeps its
 // accuracy when the values sit far from zero.
 struct Moments {
@@ -924,6 +962,7 @@ struct AggregateDef {
 };
 
 const AggregateDef kAggregates[] = {
+    {"jet_sum", sumStep, sumFinal},
     {"jet_first", firstLastStep<false>, firstLastFinal},
     {"jet_last", firstLastStep<true>, firstLastFinal},
     {"jet_stdev", momentsStep, momentsFinal<true, true>},

@@ -1243,7 +1243,7 @@ const FunctionDef kFunctions[] = {
     {"iif", Fn::IIf, 3, 3, ""},
     {"isnull", Fn::IsNull, 1, 1, ""},
     {"nz", Fn::Nz, 1, 2, "coalesce"},
-    {"sum", Fn::Native, 1, 1, "sum"},
+    {"sum", Fn::Native, 1, 1, "jet_sum"},
     {"avg", Fn::Native, 1, 1, "avg"},
     {"count", Fn::CountFn, 1, 1, "count"},
     {"min", Fn::NativeMinMax, 1, 1, "min"},

@@ -74,12 +74,12 @@ const Case kSystemStatements[] = {
      "ORDER BY \"Data\" COLLATE GENERAL"},
     {"SELECT DISTINCTROW [Field], [Data], Sum([Weight]) as Kem_Count FROM statTemp1 IN '/tmp/w.db' GROUP BY [Field], "
      "[Data] ORDER BY [Field], Sum([Weight]) DESC;",
-     "SELECT \"Field\", \"Data\", sum(\"Weight\") AS \"Kem_Count\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
-     "COLLATE GENERAL, \"Data\" COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL, sum(\"Weight\") DESC"},
+     "SELECT \"Field\", \"Data\", jet_sum(\"Weight\") AS \"Kem_Count\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
+     "COLLATE GENERAL, \"Data\" COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL, jet_sum(\"Weight\") DESC"},
     // Two-way ANOVA cells.
     {"SELECT DISTINCTROW [Compare_ZUR1], [Compare_ZUR2], Sum([Data_ZUR]*[Weight_ZUR]) as Sum, Sum([Weight_ZUR]) as "
      "Count FROM statTemp1 IN '/tmp/w.db' WHERE ([Field_ZUR] = 2) Group BY [Compare_ZUR1], [Compare_ZUR2] ",
-     "SELECT \"Compare_ZUR1\", \"Compare_ZUR2\", sum(\"Data_ZUR\" * \"Weight_ZUR\") AS \"Sum\", sum(\"Weight_ZUR\") AS "
+     "SELECT \"Compare_ZUR1\", \"Compare_ZUR2\", jet_sum(\"Data_ZUR\" * \"Weight_ZUR\") AS \"Sum\", jet_sum(\"Weight_ZUR\") AS "
      "\"Count\" FROM \"ext1\".\"statTemp1\" WHERE (\"Field_ZUR\" = 2) GROUP BY \"Compare_ZUR1\" COLLATE GENERAL, "
      "\"Compare_ZUR2\" COLLATE GENERAL ORDER BY \"Compare_ZUR1\" COLLATE GENERAL, \"Compare_ZUR2\" COLLATE GENERAL"},
     // Distinct compare values without blanks.
@@ -89,13 +89,13 @@ const Case kSystemStatements[] = {
     // Crosstab grouped statement (the quoted example) with a count column.
     {"SELECT DISTINCT [Region], Sum(IIf(IsNull([T].[Age]), Null, IIf((0<=[T].[Age]) And ([T].[Age]<= 100),[T].[Age], "
      "Null))) AS [Age], Count(IIf(IsNull([T].[Age]), Null, [T].[Age])) as [ZUR_Count_1] FROM [T] GROUP BY [Region];",
-     "SELECT DISTINCT \"Region\", sum(CASE WHEN \"T\".\"Age\" IS NULL THEN NULL ELSE CASE WHEN (0 <= \"T\".\"Age\") AND "
+     "SELECT DISTINCT \"Region\", jet_sum(CASE WHEN \"T\".\"Age\" IS NULL THEN NULL ELSE CASE WHEN (0 <= \"T\".\"Age\") AND "
      "(\"T\".\"Age\" <= 100) THEN \"T\".\"Age\" ELSE NULL END END) AS \"Age\", count(CASE WHEN \"T\".\"Age\" IS NULL "
      "THEN NULL ELSE \"T\".\"Age\" END) AS \"ZUR_Count_1\" FROM \"T\" GROUP BY \"Region\" COLLATE GENERAL ORDER BY "
      "\"Region\" COLLATE GENERAL"},
     {"SELECT DISTINCT [Region], Count(*) as [Calc All Records], Sum([T].[Age]^2) as [ZUR_Square_1] FROM [T] GROUP BY "
      "[Region];",
-     "SELECT DISTINCT \"Region\", count(*) AS \"Calc All Records\", sum(jet_pow(\"T\".\"Age\", 2)) AS \"ZUR_Square_1\" "
+     "SELECT DISTINCT \"Region\", count(*) AS \"Calc All Records\", jet_sum(jet_pow(\"T\".\"Age\", 2)) AS \"ZUR_Square_1\" "
      "FROM \"T\" GROUP BY \"Region\" COLLATE GENERAL ORDER BY \"Region\" COLLATE GENERAL"},
     {"SELECT DISTINCT [Region], First([T].[Age]) AS [Age], Last([T].[Age]) AS [Age2] FROM [T] GROUP BY [Region];",
      "SELECT DISTINCT \"Region\", jet_first(\"T\".\"Age\") AS \"Age\", jet_last(\"T\".\"Age\") AS \"Age2\" FROM \"T\" "
@@ -103,12 +103,12 @@ const Case kSystemStatements[] = {
     // Chi-square summary query (the quoted example).
     {"SELECT DISTINCTROW [Region], [Color], Sum(IIF(IsNull([Color]), 1, 1)) as Count1 FROM [Sales] WHERE ([Color] Is "
      "Not Null) GROUP BY [Region], [Color];",
-     "SELECT \"Region\", \"Color\", sum(CASE WHEN \"Color\" IS NULL THEN 1 ELSE 1 END) AS \"Count1\" FROM \"Sales\" "
+     "SELECT \"Region\", \"Color\", jet_sum(CASE WHEN \"Color\" IS NULL THEN 1 ELSE 1 END) AS \"Count1\" FROM \"Sales\" "
      "WHERE (\"Color\" IS NOT NULL) GROUP BY \"Region\" COLLATE GENERAL, \"Color\" COLLATE GENERAL ORDER BY \"Region\" "
      "COLLATE GENERAL, \"Color\" COLLATE GENERAL"},
     // Rank sums.
     {"SELECT DISTINCTROW [Field], Sum([Weight]*[Rank]) AS [SumRanks] FROM statTemp1 IN '/tmp/w.db' GROUP BY [Field];",
-     "SELECT \"Field\", sum(\"Weight\" * \"Rank\") AS \"SumRanks\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
+     "SELECT \"Field\", jet_sum(\"Weight\" * \"Rank\") AS \"SumRanks\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
      "COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL"},
     {"SELECT * FROM statTemp1 IN '/tmp/w.db' where (([GroupFld] = 1 or [GroupFld] = 2) and ([Field] = 3)) order by "
      "[Data];",
@@ -182,7 +182,7 @@ const Case kConstructs[] = {
     {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(jet_add(\"a\", \"b\")) AS \"y\" FROM \"t\""},
     // A comparison used as a value is the engine's Boolean -1 / 0.
     {"SELECT a > 3 AS big, Sum(b = 'x') AS n FROM t",
-     "SELECT -(\"a\" > 3) AS \"big\", sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
+     "SELECT -(\"a\" > 3) AS \"big\", jet_sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
     {"SELECT (a > 3) AS big FROM t", "SELECT -(\"a\" > 3) AS \"big\" FROM \"t\""},
     {"SELECT * FROM t WHERE (a = 1) = True", "SELECT * FROM \"t\" WHERE -(\"a\" = 1) = -1"},
     // Like and Not Like.
@@ -218,7 +218,7 @@ const Case kConstructs[] = {
      "\"g\" COLLATE GENERAL DESC"},
     // Unnamed computed columns are named as the engine names them.
     {"SELECT Count(*), a, a + 1, Sum(a) FROM t",
-     "SELECT count(*) AS \"Expr1000\", \"a\", \"a\" + 1 AS \"Expr1001\", sum(\"a\") AS \"Expr1002\" FROM \"t\""},
+     "SELECT count(*) AS \"Expr1000\", \"a\", \"a\" + 1 AS \"Expr1001\", jet_sum(\"a\") AS \"Expr1002\" FROM \"t\""},
     // Statement forms.
     {"SELECT DISTINCTROW * FROM t;", "SELECT * FROM \"t\""},
     {"SELECT ALL a FROM t", "SELECT \"a\" FROM \"t\""},
@@ -681,6 +681,25 @@ TEST_F(TranslatedOnFile, FirstAndLastFollowTheInputOrder) {
     db.raw("INSERT INTO t VALUES ('b', 5), ('a', 3), ('b', 1), ('a', 9), ('a', 4), ('b', NULL)");
     EXPECT_EQ(db.rows("SELECT g, First(v) AS f, Last(v) AS l, Count(v) AS n FROM t GROUP BY g"),
               (Rows{{"a", "3", "4", "3"}, {"b", "5", "NULL", "2"}}));
+}
+
+// Sum adds whole numbers exactly while they fit in 64 bits, and past that
+// gives the sum as a real where SQLite's jet_sum() fails the query.
+TEST_F(TranslatedOnFile, SumOfWholeNumbersPastSixtyFourBitsIsANumber) {
+    db.raw("CREATE TABLE t (g INTEGER, v INTEGER)");
+    db.raw("INSERT INTO t VALUES (1, 9223372036854775807), (1, 1), (2, 4611686018427387904), (2, 4611686018427387904),"
+           "(2, -5), (3, 9223372036854775806), (3, 1), (4, NULL)");
+    const struct {
+        int g;
+        const char* sum;
+    } cases[] = {
+        {1, "9.22337203685478E+18"}, // 2^63, one past the largest whole number
+        {2, "9.22337203685478E+18"}, // 2^62 + 2^62 leaves the range before the -5 comes
+        {3, "9223372036854775807"},  // the largest whole number, exactly
+        {4, "NULL"},                 // no value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = " + std::to_string(c.g)), c.sum) << c.g;
 }
 
 // Sample and population variance and deviation, against hand-computed values:

@@ -245,6 +245,7 @@ constexpr const char* kOverflow = "Overflow";
 constexpr const char* kDivisionByZero = "Division by zero";
 constexpr const char* kInvalidCall = "Invalid procedure call or argument";
 constexpr const char* kInvalidPattern = "Invalid pattern string";
+constexpr const char* kSeveralRecords = "At most one record can be returned by this subquery";
 
 struct FunctionError {
     const char* message;
@@ -784,6 +785,13 @@ void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, pos == std::u32string::npos ? 0 : static_cast<sqlite3_int64>(pos + 1));
 }
 
+// jet_single(value, records): the value of a subquery used as a value, given
+// with the number of records the subquery finds; more than one is no value.
+void fnSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_int64(argv[1]) > 1) throw FunctionError{kSeveralRecords};
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // ---------------------------------------------------------------------------
 // Aggregates
 // ---------------------------------------------------------------------------
@@ -944,6 +952,7 @@ const ScalarDef kScalars[] = {
     {"jet_cint", 1, guarded<fnCInt>},
     {"jet_cbool", 1, guarded<fnCBool>},
     {"jet_yesno", 1, guarded<fnYesNo>},
+    {"jet_single", 2, guarded<fnSingle>},
     {"jet_round", 1, guarded<fnRound>},
     {"jet_round", 2, guarded<fnRound>},
     {"jet_str", 1, guarded<fnStr>},
@@ -1054,6 +1063,7 @@ long JetFunctionErrorNumber(std::string_view msg) {
         {kInvalidUseOfNull, err::InvalidUseOfNull}, {kTypeMismatch, err::TypeMismatch},
         {kOverflow, err::Overflow},                 {kDivisionByZero, 11},
         {kInvalidCall, 5},                          {kInvalidPattern, err::SyntaxError},
+        {kSeveralRecords, 3354},
     };
     for (const auto& e : kEntries)
         if (msg == e.text) return e.number;

@@ -499,7 +499,8 @@ private:
     // `values`: the statement's result columns are used as values (In
     // (SELECT ...), a subquery's value, the rows INSERT INTO appends), not
     // shown as the columns they are.
-    std::string selectStatement(bool topLevel, JetTranslation* out, bool values = false);
+    // `single`: a subquery used as a value, which must find one record at most.
+    std::string selectStatement(bool topLevel, JetTranslation* out, bool values = false, bool single = false);
     SelectCore selectCore(bool values);
     void fromClause(FromClause& from);
     void joinExpression(FromClause& from);
@@ -1150,7 +1151,7 @@ Ex Parser::parsePrimary() {
         if (t.text == "(") {
             ++m_pos;
             if (atKw("Select")) {
-                e.sql = "(" + selectStatement(false, nullptr, true) + ")";
+                e.sql = "(" + selectStatement(false, nullptr, true, true) + ")";
                 // A value read by a subquery may be its column's text.
                 e.columnValue = mayBeText(m_lastFirstItem);
             } else {
@@ -1734,7 +1735,7 @@ std::string coreSql(const SelectCore& c) {
 
 // A SELECT, possibly a UNION of several, with its ORDER BY. At the top level
 // `out` receives what the caller must know (make-table target, base table).
-std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool values) {
+std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool values, bool single) {
     Nesting n(*this);
     std::vector<SelectCore> cores;
     std::vector<std::string> unions;
@@ -1874,6 +1875,15 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
         }
     }
 
+    // A subquery used as a value gives its one record's value; SQLite would
+    // take the first of several. Each record carries the count of them all,
+    // so that a second one fails (not where TOP, DISTINCT or a UNION
+    // decides which records there are after that count).
+    if (single && !compound && !first.top && !first.distinct && first.items.size() == 1 && !first.items[0].star) {
+        SelectItem& item = first.items[0];
+        if (item.sql.rfind(item.ex.sql, 0) == 0)
+            item.sql = "jet_single(" + item.ex.sql + ", count(*) OVER ())" + item.sql.substr(item.ex.sql.size());
+    }
     m_lastFirstItem = first.firstItem;
     {
         auto shape = std::make_shared<Shape>();

@@ -655,6 +655,41 @@ TEST_F(DaoTest, AGroupedQueryShowingAFieldItDoesNotGroupByIsRefused) {
         EXPECT_EQ(expectError([&] { db->OpenRecordset(c.sql, dbOpenSnapshot); }), c.error) << c.why;
 }
 
+// A subquery used as a value that finds more than one record gave the
+// first one; it is refused, as the desktop engine refuses it (3354).
+TEST_F(DaoTest, ASubqueryUsedAsAValueThatFindsSeveralRecordsIsRefused) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "C", {{"ID", dbLong}, {"Name", dbText, 10}});
+    daotest::MakeTable(*db, "O", {{"CID", dbLong}, {"Amt", dbDouble}});
+    db->Execute("INSERT INTO C (ID, Name) VALUES (1, 'Ann')", dbFailOnError);
+    db->Execute("INSERT INTO C (ID, Name) VALUES (2, 'Bob')", dbFailOnError);
+    db->Execute("INSERT INTO C (ID, Name) VALUES (3, 'Cid')", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 5)", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 7)", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (2, 1)", dbFailOnError);
+    const struct {
+        const char* sql;
+        long error;
+        std::vector<double> values; // the first column, when it runs
+    } cases[] = {
+        // Ann has two orders: no one amount to show.
+        {"SELECT (SELECT Amt FROM O WHERE O.CID = C.ID) FROM C ORDER BY ID", 3354, {}},
+        {"SELECT ID FROM C WHERE ID = (SELECT CID FROM O)", 3354, {}},
+        // One or no order: its amount, or Null (0 through Nz).
+        {"SELECT Nz((SELECT Amt FROM O WHERE O.CID = C.ID), 0) FROM C WHERE ID > 1 ORDER BY ID", 0, {1, 0}},
+        // One value for each customer: a total, the first of several, or one group.
+        {"SELECT (SELECT Sum(Amt) FROM O WHERE O.CID = C.ID) FROM C WHERE ID = 1", 0, {12}},
+        {"SELECT (SELECT TOP 1 Amt FROM O WHERE O.CID = C.ID ORDER BY Amt DESC) FROM C WHERE ID = 1", 0, {7}},
+        {"SELECT (SELECT DISTINCT CID FROM O WHERE CID = 1) FROM C WHERE ID = 1", 0, {1}},
+        {"SELECT ID FROM C WHERE ID IN (SELECT CID FROM O) ORDER BY ID", 0, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> got;
+        EXPECT_EQ(expectError([&] { got = daotest::ColumnOf<double>(*db, c.sql); }), c.error) << c.sql;
+        EXPECT_EQ(got, c.values) << c.sql;
+    }
+}
+
 TEST_F(DaoTest, TransactionsCoverEveryDatabaseAndRollBackWhole) {
     auto a = newDb("a.db");
     auto b = newDb("b.db");

@@ -410,6 +410,30 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, a % b);
 }
 
+// And, Or, Xor and Not between numbers: on their bits, each operand rounded
+// to a whole number first. A Null gives Null, unless the other operand
+// decides the bits alone (0 And Null is 0, -1 Or Null is -1).
+std::int64_t bitsOf(sqlite3_value* v) { return wholeNumber(numberOf(v), kInt64Lo, kInt64Hi); }
+
+template <char Op>
+void fnBits(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const bool nullA = isNull(argv[0]), nullB = isNull(argv[1]);
+    if (nullA || nullB) {
+        if (nullA && nullB) return sqlite3_result_null(ctx);
+        const std::int64_t other = bitsOf(nullA ? argv[1] : argv[0]);
+        if (Op == '&' && other == 0) return sqlite3_result_int64(ctx, 0);
+        if (Op == '|' && other == -1) return sqlite3_result_int64(ctx, -1);
+        return sqlite3_result_null(ctx);
+    }
+    const std::int64_t a = bitsOf(argv[0]), b = bitsOf(argv[1]);
+    sqlite3_result_int64(ctx, Op == '&' ? (a & b) : Op == '|' ? (a | b) : (a ^ b));
+}
+
+void fnBitNot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, ~bitsOf(argv[0]));
+}
+
 // --- Like -------------------------------------------------------------------
 
 struct PatternItem {
@@ -925,6 +949,10 @@ const ScalarDef kScalars[] = {
     {"jet_idiv", 2, guarded<fnIntDiv>},
     {"jet_mod", 2, guarded<fnMod>},
     {"jet_like", 2, guarded<fnLike>},
+    {"jet_and", 2, guarded<fnBits<'&'>>},
+    {"jet_or", 2, guarded<fnBits<'|'>>},
+    {"jet_xor", 2, guarded<fnBits<'^'>>},
+    {"jet_not", 1, guarded<fnBitNot>},
     {"jet_val", 1, guarded<fnVal>},
     {"jet_len", 1, guarded<fnLen>},
     {"jet_left", 2, guarded<fnLeft>},

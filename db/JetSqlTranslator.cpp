@@ -478,6 +478,11 @@ private:
     private:
         Parser& m_p;
     };
+    // And, Or, Xor and Not compare the bits of two numbers; between truth
+    // values (a comparison, a Yes/No field) they are the logical ones. Only
+    // where the statement's Yes/No fields are known: another program's True
+    // stored as 1 is no number to take the bits of.
+    bool bitwise(const Ex& e) const { return m_options.yesNoColumn && !e.boolean && !e.yesNo; }
     Ex parseXor();
     Ex parseOr();
     Ex parseAnd();
@@ -811,6 +816,9 @@ bool numberType(std::string_view type) {
     return false;
 }
 
+// fn(l, r) over the two operands' values.
+Ex call(const char* fn, const Ex& l0, const Ex& r0);
+
 // Xor, the loosest operator supported (Eqv and Imp are not).
 Ex Parser::parseXor() {
     Ex l = parseOr();
@@ -818,6 +826,10 @@ Ex Parser::parseXor() {
         if (atKw("Eqv") || atKw("Imp")) error(kErrUnsupported, "The operator " + cur().text + " is not supported");
         if (!acceptKw("Xor")) return l;
         Ex r = parseOr();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_xor", l, r);
+            continue;
+        }
         Ex e;
         e.sql = "(" + wrap(l, kRel) + " <> 0) <> (" + wrap(r, kRel) + " <> 0)";
         e.prec = kEq;
@@ -831,6 +843,10 @@ Ex Parser::parseOr() {
     Ex l = parseAnd();
     while (acceptKw("Or")) {
         Ex r = parseAnd();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_or", l, r);
+            continue;
+        }
         Ex e;
         e.sql = wrap(l, kOr) + " OR " + wrap(r, kOr);
         e.prec = kOr;
@@ -845,6 +861,10 @@ Ex Parser::parseAnd() {
     Ex l = parseNot();
     while (acceptKw("And")) {
         Ex r = parseNot();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_and", l, r);
+            continue;
+        }
         Ex e;
         e.sql = wrap(l, kAnd) + " AND " + wrap(r, kAnd);
         e.prec = kAnd;
@@ -860,6 +880,11 @@ Ex Parser::parseNot() {
         Nesting n(*this);
         Ex operand = parseNot();
         Ex e;
+        if (bitwise(operand)) {
+            e.sql = "jet_not(" + asValue(operand).sql + ")";
+            e.aggregate = operand.aggregate;
+            return e;
+        }
         e.sql = "NOT " + wrap(operand, kNot);
         e.prec = kNot;
         e.boolean = true;

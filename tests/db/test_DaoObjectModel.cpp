@@ -690,6 +690,36 @@ TEST_F(DaoTest, ASubqueryUsedAsAValueThatFindsSeveralRecordsIsRefused) {
     }
 }
 
+// And, Or, Xor and Not between numbers compare their bits, as the desktop
+// engine's do ("([Flags] And 2) <> 0" tests one bit); between truth values
+// they stay the logical ones. Expected values by two's complement: 12 is
+// 1100 and 3 is 0011, Not n is -n - 1.
+TEST_F(DaoTest, AndOrXorNotBetweenNumbersCompareTheirBits) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Bits", {{"K", dbLong}, {"F", dbLong}});
+    for (int k = 1; k <= 4; ++k)
+        db->Execute("INSERT INTO Bits (K, F) VALUES (" + std::to_string(k) + ", " + std::to_string(k == 4 ? 0 : k) + ")",
+                    dbFailOnError);
+    const struct {
+        const char* sql;
+        std::vector<long> values;
+    } cases[] = {
+        {"SELECT 5 And 3 FROM Bits WHERE K = 1", {1}},   // 0101 and 0011
+        {"SELECT 12 Or 3 FROM Bits WHERE K = 1", {15}},  // 1111
+        {"SELECT 5 Xor 3 FROM Bits WHERE K = 1", {6}},   // 0110
+        {"SELECT Not 5 FROM Bits WHERE K = 1", {-6}},
+        {"SELECT Not 0, Not -1 FROM Bits WHERE K = 1", {-1}},
+        {"SELECT Nz(Null And 0, 99), Nz(Null And 5, 99) FROM Bits WHERE K = 1", {0}}, // 0 whatever Null holds
+        {"SELECT Nz(Null And 5, 99) FROM Bits WHERE K = 1", {99}},                   // unknown
+        {"SELECT (3 > 2) And (2 > 1) FROM Bits WHERE K = 1", {-1}},                  // truth values: True
+        {"SELECT K FROM Bits WHERE (F And 2) <> 0 ORDER BY K", {2, 3}},               // F = 1, 2, 3, 0
+        {"SELECT K FROM Bits WHERE F And 1 ORDER BY K", {1, 3}},
+        {"SELECT K FROM Bits WHERE Not F ORDER BY K", {1, 2, 3, 4}},                 // Not 1 is -2, Not 0 is -1
+        {"SELECT K FROM Bits WHERE Not (F > 1) ORDER BY K", {1, 4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(daotest::ColumnOf(*db, c.sql), c.values) << c.sql;
+}
+
 TEST_F(DaoTest, TransactionsCoverEveryDatabaseAndRollBackWhole) {
     auto a = newDb("a.db");
     auto b = newDb("b.db");

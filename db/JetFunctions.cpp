@@ -847,24 +847,46 @@ void firstLastFinal(sqlite3_context* ctx) {
     kept->value = nullptr;
 }
 
-// Sum as SQLite sums: whole numbers added exactly while every value is one,
-// anything else (a real, a text read as a number) added as a double in the
-// order the values come, Null when there is none. Only whole numbers whose
-// sum leaves the 64-bit range differ: their sum is the double, where SQLite
-// fails the query with "integer overflow"; the desktop engine has no such
-// limit.
+// Sum and Avg as SQLite takes them: whole numbers added exactly while every
+// value is one, anything else (a real, a text read as a number) added as a
+// double in the order the values come, Null when there is none. Where
+// SQLite's differ: whole numbers whose sum leaves the 64-bit range give the
+// double, where SQLite fails the query with "integer overflow" (the desktop
+// engine has no such limit); and a text that is no number is a type
+// mismatch, as for StDev and Var, where SQLite counts it as 0.
 struct SumState {
     double real;
     std::int64_t whole;
     std::int64_t count;
     bool approx;
+    const char* error;
 };
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (!s) return sqlite3_result_error_nomem(ctx);
+    if (s->error) return;
     const int type = sqlite3_value_numeric_type(argv[0]);
     if (type == SQLITE_NULL) return;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        // A text SQLite reads as no number: one the conversions read
+        // ("&H10") is that number, any other no number at all.
+        std::optional<double> d;
+        try {
+            if (type == SQLITE_TEXT) d = parseNumericText(rawText(argv[0]));
+        } catch (const FunctionError& e) {
+            s->error = e.message;
+            return;
+        }
+        if (!d) {
+            s->error = kTypeMismatch;
+            return;
+        }
+        ++s->count;
+        s->real += *d;
+        s->approx = true;
+        return;
+    }
     ++s->count;
     if (type == SQLITE_INTEGER) {
         const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
@@ -880,9 +902,17 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void sumFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
     if (s->approx) return sqlite3_result_double(ctx, s->real);
     sqlite3_result_int64(ctx, s->whole);
+}
+
+void avgFinal(sqlite3_context* ctx) {
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, s->real / static_cast<double>(s->count));
 }
 
 // Variance by the provisional-means (Welford) update, which keeps its
@@ -1000,6 +1030,7 @@ struct AggregateDef {
 
 const AggregateDef kAggregates[] = {
     {"jet_sum", sumStep, sumFinal},
+    {"jet_avg", sumStep, avgFinal},
     {"jet_first", firstLastStep<false>, firstLastFinal},
     {"jet_last", firstLastStep<true>, firstLastFinal},
     {"jet_stdev", momentsStep, momentsFinal<true, true>},

@@ -1270,7 +1270,7 @@ const FunctionDef kFunctions[] = {
     {"isnull", Fn::IsNull, 1, 1, ""},
     {"nz", Fn::Nz, 1, 2, "coalesce"},
     {"sum", Fn::Native, 1, 1, "jet_sum"},
-    {"avg", Fn::Native, 1, 1, "avg"},
+    {"avg", Fn::Native, 1, 1, "jet_avg"},
     {"count", Fn::CountFn, 1, 1, "count"},
     {"min", Fn::NativeMinMax, 1, 1, "min"},
     {"max", Fn::NativeMinMax, 1, 1, "max"},

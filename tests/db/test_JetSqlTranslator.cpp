@@ -212,7 +212,7 @@ const Case kConstructs[] = {
     // Aggregates.
     {"SELECT g, StDev(x) AS s, Var(x) AS v, StDevP(x) AS sp, VarP(x) AS vp, Avg(x) AS m FROM t GROUP BY g",
      "SELECT \"g\", jet_stdev(\"x\") AS \"s\", jet_var(\"x\") AS \"v\", jet_stdevp(\"x\") AS \"sp\", jet_varp(\"x\") AS "
-     "\"vp\", avg(\"x\") AS \"m\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL ORDER BY \"g\" COLLATE GENERAL"},
+     "\"vp\", jet_avg(\"x\") AS \"m\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL ORDER BY \"g\" COLLATE GENERAL"},
     {"SELECT g, Count(x) AS n FROM t GROUP BY g HAVING Count(x) > 1 ORDER BY g DESC",
      "SELECT \"g\", count(\"x\") AS \"n\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL HAVING count(\"x\") > 1 ORDER BY "
      "\"g\" COLLATE GENERAL DESC"},
@@ -700,6 +700,19 @@ TEST_F(TranslatedOnFile, SumOfWholeNumbersPastSixtyFourBitsIsANumber) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = " + std::to_string(c.g)), c.sum) << c.g;
+}
+
+// Sum and Avg take a text that spells a number as that number, and refuse
+// one that does not, as StDev and Var do: 'n/a' is no 0.
+TEST_F(TranslatedOnFile, SumAndAvgRefuseATextThatIsNoNumber) {
+    db.raw("CREATE TABLE t (g INTEGER, v)");
+    db.raw("INSERT INTO t VALUES (1, 2), (1, '4'), (1, ' 6 '), (2, 2), (2, 'n/a'), (3, 2), (3, '')");
+    EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = 1"), "12");
+    EXPECT_EQ(db.value("SELECT Avg(v) FROM t WHERE g = 1"), "4");
+    for (const char* sql : {"SELECT Sum(v) FROM t WHERE g = 2", "SELECT Avg(v) FROM t WHERE g = 2",
+                            "SELECT Sum(v) FROM t WHERE g = 3", "SELECT Avg(v) FROM t WHERE g = 3",
+                            "SELECT StDev(v) FROM t WHERE g = 2"})
+        EXPECT_THROW(db.value(sql), std::runtime_error) << sql;
 }
 
 // Sample and population variance and deviation, against hand-computed values:

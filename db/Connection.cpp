@@ -532,6 +532,7 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
         throw DaoError(err::SyntaxError, "Syntax error in query: " + msg + ".", rc, sql);
     if (msg.find("misuse of aggregate") != std::string::npos || msg.find("GROUP BY") != std::string::npos)
         throw DaoError(3122, "You tried to execute a query that does not include the specified expression as part of an aggregate function (" + msg + ").", rc, sql);
+    if (JetFunctionErrorNumber(msg) == 3354) throw DaoError(3354, msg + ".", rc, sql);
     if (msg.rfind("no such function: ", 0) == 0)
         throw DaoError(3085, "Undefined function '" + afterColon(msg) + "' in expression.", rc, sql);
     throw DaoError(3000 + 146, "Query failed: " + msg + ".", rc, sql);

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace dao {
 
@@ -155,6 +158,39 @@ RecordsetPtr Database::OpenRecordset(const std::string& source, int type, int op
     return Recordset::Open(c, std::move(src));
 }
 
+namespace {
+
+// The field each result column of a prepared SELECT shows as it is (a
+// column of a table, under its name or another), with its type and size; a
+// column the statement computes as a date (CVDate, a date literal) as a
+// date field; none for any other computed column.
+std::vector<std::optional<FieldInfo>> fieldsShown(Connection& c, sqlite3_stmt* st, const TranslatedSql& t) {
+    std::vector<std::optional<FieldInfo>> out;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        std::optional<FieldInfo> field;
+        const char* table = sqlite3_column_table_name(st, i);
+        const char* schema = sqlite3_column_database_name(st, i);
+        const char* origin = sqlite3_column_origin_name(st, i);
+        if (table && schema && origin) {
+            try {
+                field = c.ColumnInfo(schema, table, origin);
+            } catch (const DaoError&) {
+            }
+        }
+        const char* name = sqlite3_column_name(st, i);
+        if (!field && name && std::any_of(t.dateColumns().begin(), t.dateColumns().end(),
+                                          [&](const std::string& d) { return NamesEqual(d, name); })) {
+            field = FieldInfo{};
+            field->type = dbDate;
+            field->size = DefaultFieldSize(dbDate);
+        }
+        out.push_back(std::move(field));
+    }
+    return out;
+}
+
+} // namespace
+
 void Database::Execute(const std::string& sql, int options) {
     auto c = conn();
     init();
@@ -178,8 +214,47 @@ void Database::Execute(const std::string& sql, int options) {
                              QuoteIdent(t.makeTableTarget());
         // Prepare through the translated statement first, so that its attachments are in place.
         StmtHandle probe = c->Prepare(t);
+        const std::vector<std::optional<FieldInfo>> shown = fieldsShown(*c, probe.get(), t);
         probe.reset();
-        c->Exec(SystemSql("CREATE TABLE " + target + " AS " + t.text()));
+        if (std::none_of(shown.begin(), shown.end(), [](const auto& f) { return f.has_value(); })) {
+            c->Exec(SystemSql("CREATE TABLE " + target + " AS " + t.text()));
+        } else {
+            // The table SQLite would make, without its rows: each column the
+            // query computes keeps the type SQLite gives it, each field it
+            // shows takes that field's type where SQLite's would read as
+            // another (a date, a Yes/No field, a text of 20 characters).
+            Savepoint sp(*c, "dao_maketable");
+            c->Exec(SystemSql("CREATE TABLE " + target + " AS SELECT * FROM (" + t.text() + ") LIMIT 0"));
+            const std::string schema = t.makeTableDatabase().empty() ? std::string("main") : t.makeTableDatabase();
+            StmtHandle info = c->Prepare(SystemSql("PRAGMA " + QuoteIdent(schema) + ".table_info(" +
+                                                   QuoteIdent(t.makeTableTarget()) + ")"));
+            std::vector<std::string> columns;
+            bool retyped = false;
+            for (std::size_t i = 0; sqlite3_step(info.get()) == SQLITE_ROW; ++i) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
+                const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
+                std::string declared = type ? type : "";
+                if (i < shown.size() && shown[i]) {
+                    int sqliteType = 0;
+                    long sqliteSize = 0;
+                    MapDeclaredType(declared, sqliteType, sqliteSize);
+                    if (sqliteType != shown[i]->type || sqliteSize != shown[i]->size) {
+                        declared = SqliteDeclaredType(*shown[i]);
+                        retyped = true;
+                    }
+                }
+                columns.push_back(QuoteIdent(name ? name : "") + (declared.empty() ? "" : " " + declared));
+            }
+            info.reset();
+            if (retyped) {
+                c->Exec(SystemSql("DROP TABLE " + target));
+                std::string list;
+                for (const auto& col : columns) list += (list.empty() ? "" : ", ") + col;
+                c->Exec(SystemSql("CREATE TABLE " + target + " (" + list + ")"));
+            }
+            c->Exec(SystemSql("INSERT INTO " + target + " " + t.text()));
+            sp.Release();
+        }
         m_recordsAffected = sqlite3_changes(c->handle());
         StmtHandle count = c->Prepare(SystemSql("SELECT count(*) FROM " + target));
         if (sqlite3_step(count.get()) == SQLITE_ROW) m_recordsAffected = static_cast<long>(sqlite3_column_int64(count.get(), 0));

@@ -245,6 +245,7 @@ constexpr const char* kOverflow = "Overflow";
 constexpr const char* kDivisionByZero = "Division by zero";
 constexpr const char* kInvalidCall = "Invalid procedure call or argument";
 constexpr const char* kInvalidPattern = "Invalid pattern string";
+constexpr const char* kSeveralRecords = "At most one record can be returned by this subquery";
 
 struct FunctionError {
     const char* message;
@@ -407,6 +408,30 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (b == 0) throw FunctionError{kDivisionByZero};
     if (b == -1) return sqlite3_result_int64(ctx, 0);
     sqlite3_result_int64(ctx, a % b);
+}
+
+// And, Or, Xor and Not between numbers: on their bits, each operand rounded
+// to a whole number first. A Null gives Null, unless the other operand
+// decides the bits alone (0 And Null is 0, -1 Or Null is -1).
+std::int64_t bitsOf(sqlite3_value* v) { return wholeNumber(numberOf(v), kInt64Lo, kInt64Hi); }
+
+template <char Op>
+void fnBits(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const bool nullA = isNull(argv[0]), nullB = isNull(argv[1]);
+    if (nullA || nullB) {
+        if (nullA && nullB) return sqlite3_result_null(ctx);
+        const std::int64_t other = bitsOf(nullA ? argv[1] : argv[0]);
+        if (Op == '&' && other == 0) return sqlite3_result_int64(ctx, 0);
+        if (Op == '|' && other == -1) return sqlite3_result_int64(ctx, -1);
+        return sqlite3_result_null(ctx);
+    }
+    const std::int64_t a = bitsOf(argv[0]), b = bitsOf(argv[1]);
+    sqlite3_result_int64(ctx, Op == '&' ? (a & b) : Op == '|' ? (a | b) : (a ^ b));
+}
+
+void fnBitNot(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, ~bitsOf(argv[0]));
 }
 
 // --- Like -------------------------------------------------------------------
@@ -784,6 +809,13 @@ void fnInStr(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int64(ctx, pos == std::u32string::npos ? 0 : static_cast<sqlite3_int64>(pos + 1));
 }
 
+// jet_single(value, records): the value of a subquery used as a value, given
+// with the number of records the subquery finds; more than one is no value.
+void fnSingle(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_int64(argv[1]) > 1) throw FunctionError{kSeveralRecords};
+    sqlite3_result_value(ctx, argv[0]);
+}
+
 // ---------------------------------------------------------------------------
 // Aggregates
 // ---------------------------------------------------------------------------
@@ -813,6 +845,74 @@ void firstLastFinal(sqlite3_context* ctx) {
     sqlite3_result_value(ctx, kept->value);
     sqlite3_value_free(kept->value);
     kept->value = nullptr;
+}
+
+// Sum and Avg as SQLite takes them: whole numbers added exactly while every
+// value is one, anything else (a real, a text read as a number) added as a
+// double in the order the values come, Null when there is none. Where
+// SQLite's differ: whole numbers whose sum leaves the 64-bit range give the
+// double, where SQLite fails the query with "integer overflow" (the desktop
+// engine has no such limit); and a text that is no number is a type
+// mismatch, as for StDev and Var, where SQLite counts it as 0.
+struct SumState {
+    double real;
+    std::int64_t whole;
+    std::int64_t count;
+    bool approx;
+    const char* error;
+};
+
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    if (s->error) return;
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        // A text SQLite reads as no number: one the conversions read
+        // ("&H10") is that number, any other no number at all.
+        std::optional<double> d;
+        try {
+            if (type == SQLITE_TEXT) d = parseNumericText(rawText(argv[0]));
+        } catch (const FunctionError& e) {
+            s->error = e.message;
+            return;
+        }
+        if (!d) {
+            s->error = kTypeMismatch;
+            return;
+        }
+        ++s->count;
+        s->real += *d;
+        s->approx = true;
+        return;
+    }
+    ++s->count;
+    if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        s->real += static_cast<double>(v);
+        std::int64_t sum = 0;
+        if (!s->approx && __builtin_add_overflow(s->whole, static_cast<std::int64_t>(v), &sum)) s->approx = true;
+        s->whole = sum;
+    } else {
+        s->real += sqlite3_value_double(argv[0]);
+        s->approx = true;
+    }
+}
+
+void sumFinal(sqlite3_context* ctx) {
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    if (s->approx) return sqlite3_result_double(ctx, s->real);
+    sqlite3_result_int64(ctx, s->whole);
+}
+
+void avgFinal(sqlite3_context* ctx) {
+    const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
+    if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, s->real / static_cast<double>(s->count));
 }
 
 // Variance by the provisional-means (Welford) update, which keeps its
@@ -879,6 +979,10 @@ const ScalarDef kScalars[] = {
     {"jet_idiv", 2, guarded<fnIntDiv>},
     {"jet_mod", 2, guarded<fnMod>},
     {"jet_like", 2, guarded<fnLike>},
+    {"jet_and", 2, guarded<fnBits<'&'>>},
+    {"jet_or", 2, guarded<fnBits<'|'>>},
+    {"jet_xor", 2, guarded<fnBits<'^'>>},
+    {"jet_not", 1, guarded<fnBitNot>},
     {"jet_val", 1, guarded<fnVal>},
     {"jet_len", 1, guarded<fnLen>},
     {"jet_left", 2, guarded<fnLeft>},
@@ -906,6 +1010,7 @@ const ScalarDef kScalars[] = {
     {"jet_cint", 1, guarded<fnCInt>},
     {"jet_cbool", 1, guarded<fnCBool>},
     {"jet_yesno", 1, guarded<fnYesNo>},
+    {"jet_single", 2, guarded<fnSingle>},
     {"jet_round", 1, guarded<fnRound>},
     {"jet_round", 2, guarded<fnRound>},
     {"jet_str", 1, guarded<fnStr>},
@@ -924,6 +1029,8 @@ struct AggregateDef {
 };
 
 const AggregateDef kAggregates[] = {
+    {"jet_sum", sumStep, sumFinal},
+    {"jet_avg", sumStep, avgFinal},
     {"jet_first", firstLastStep<false>, firstLastFinal},
     {"jet_last", firstLastStep<true>, firstLastFinal},
     {"jet_stdev", momentsStep, momentsFinal<true, true>},
@@ -1015,6 +1122,7 @@ long JetFunctionErrorNumber(std::string_view msg) {
         {kInvalidUseOfNull, err::InvalidUseOfNull}, {kTypeMismatch, err::TypeMismatch},
         {kOverflow, err::Overflow},                 {kDivisionByZero, 11},
         {kInvalidCall, 5},                          {kInvalidPattern, err::SyntaxError},
+        {kSeveralRecords, 3354},
     };
     for (const auto& e : kEntries)
         if (msg == e.text) return e.number;

@@ -478,6 +478,11 @@ private:
     private:
         Parser& m_p;
     };
+    // And, Or, Xor and Not compare the bits of two numbers; between truth
+    // values (a comparison, a Yes/No field) they are the logical ones. Only
+    // where the statement's Yes/No fields are known: another program's True
+    // stored as 1 is no number to take the bits of.
+    bool bitwise(const Ex& e) const { return m_options.yesNoColumn && !e.boolean && !e.yesNo; }
     Ex parseXor();
     Ex parseOr();
     Ex parseAnd();
@@ -499,7 +504,8 @@ private:
     // `values`: the statement's result columns are used as values (In
     // (SELECT ...), a subquery's value, the rows INSERT INTO appends), not
     // shown as the columns they are.
-    std::string selectStatement(bool topLevel, JetTranslation* out, bool values = false);
+    // `single`: a subquery used as a value, which must find one record at most.
+    std::string selectStatement(bool topLevel, JetTranslation* out, bool values = false, bool single = false);
     SelectCore selectCore(bool values);
     void fromClause(FromClause& from);
     void joinExpression(FromClause& from);
@@ -565,6 +571,19 @@ private:
     std::vector<std::string> m_storedParameters; // the parameters those queries declare
     int m_exprNumber = 1000;
     int m_depth = 0;
+
+    // Columns named outside any aggregate in the select list and HAVING of
+    // the SELECT being read (of its own level, m_bareLevel), so that one
+    // left out of GROUP BY is refused as the desktop engine refuses it.
+    struct BareColumn {
+        std::string qualifier, name;
+        std::size_t pos;
+    };
+    std::vector<BareColumn>* m_bare = nullptr;
+    std::size_t m_bareLevel = 0;
+    int m_inAggregate = 0;
+    void checkGrouped(const SelectCore& core, const std::vector<BareColumn>& bare,
+                      const std::vector<Ex>& groupTerms) const;
 };
 
 void Parser::resolveNumber(Ex& e) const {
@@ -797,6 +816,9 @@ bool numberType(std::string_view type) {
     return false;
 }
 
+// fn(l, r) over the two operands' values.
+Ex call(const char* fn, const Ex& l0, const Ex& r0);
+
 // Xor, the loosest operator supported (Eqv and Imp are not).
 Ex Parser::parseXor() {
     Ex l = parseOr();
@@ -804,6 +826,10 @@ Ex Parser::parseXor() {
         if (atKw("Eqv") || atKw("Imp")) error(kErrUnsupported, "The operator " + cur().text + " is not supported");
         if (!acceptKw("Xor")) return l;
         Ex r = parseOr();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_xor", l, r);
+            continue;
+        }
         Ex e;
         e.sql = "(" + wrap(l, kRel) + " <> 0) <> (" + wrap(r, kRel) + " <> 0)";
         e.prec = kEq;
@@ -817,6 +843,10 @@ Ex Parser::parseOr() {
     Ex l = parseAnd();
     while (acceptKw("Or")) {
         Ex r = parseAnd();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_or", l, r);
+            continue;
+        }
         Ex e;
         e.sql = wrap(l, kOr) + " OR " + wrap(r, kOr);
         e.prec = kOr;
@@ -831,6 +861,10 @@ Ex Parser::parseAnd() {
     Ex l = parseNot();
     while (acceptKw("And")) {
         Ex r = parseNot();
+        if (bitwise(l) && bitwise(r)) {
+            l = call("jet_and", l, r);
+            continue;
+        }
         Ex e;
         e.sql = wrap(l, kAnd) + " AND " + wrap(r, kAnd);
         e.prec = kAnd;
@@ -846,6 +880,11 @@ Ex Parser::parseNot() {
         Nesting n(*this);
         Ex operand = parseNot();
         Ex e;
+        if (bitwise(operand)) {
+            e.sql = "jet_not(" + asValue(operand).sql + ")";
+            e.aggregate = operand.aggregate;
+            return e;
+        }
         e.sql = "NOT " + wrap(operand, kNot);
         e.prec = kNot;
         e.boolean = true;
@@ -1137,7 +1176,7 @@ Ex Parser::parsePrimary() {
         if (t.text == "(") {
             ++m_pos;
             if (atKw("Select")) {
-                e.sql = "(" + selectStatement(false, nullptr, true) + ")";
+                e.sql = "(" + selectStatement(false, nullptr, true, true) + ")";
                 // A value read by a subquery may be its column's text.
                 e.columnValue = mayBeText(m_lastFirstItem);
             } else {
@@ -1206,6 +1245,7 @@ Ex Parser::parseNameOrCall() {
     e.column = true;
     e.name = parts.back();
     if (parts.size() == 2) e.qualifier = parts[0];
+    if (m_bare && m_inAggregate == 0 && m_scopes.size() == m_bareLevel) m_bare->push_back({e.qualifier, e.name, first.pos});
     if (yesNoColumn(e)) {
         e.yesNo = true;
         e.storedSql = e.sql;
@@ -1229,8 +1269,8 @@ const FunctionDef kFunctions[] = {
     {"iif", Fn::IIf, 3, 3, ""},
     {"isnull", Fn::IsNull, 1, 1, ""},
     {"nz", Fn::Nz, 1, 2, "coalesce"},
-    {"sum", Fn::Native, 1, 1, "sum"},
-    {"avg", Fn::Native, 1, 1, "avg"},
+    {"sum", Fn::Native, 1, 1, "jet_sum"},
+    {"avg", Fn::Native, 1, 1, "jet_avg"},
     {"count", Fn::CountFn, 1, 1, "count"},
     {"min", Fn::NativeMinMax, 1, 1, "min"},
     {"max", Fn::NativeMinMax, 1, 1, "max"},
@@ -1282,13 +1322,17 @@ Ex Parser::callFunction(const Token& nameTok) {
     expectOp("(", kErrExpression);
     std::vector<Ex> args;
     bool star = false;
+    const bool aggregate = def->kind == Fn::CountFn || def->kind == Fn::NativeMinMax || def->kind == Fn::Native ||
+                           def->kind == Fn::JetAggregate;
     if (def->kind == Fn::CountFn && atOp("*")) {
         ++m_pos;
         star = true;
     } else if (!atOp(")")) {
+        if (aggregate) ++m_inAggregate;
         do {
             args.push_back(expr());
         } while (acceptOp(","));
+        if (aggregate) --m_inAggregate;
     }
     if (!acceptOp(")")) error(kErrExpression, "Missing ) in query expression");
     int n = static_cast<int>(args.size());
@@ -1323,8 +1367,10 @@ Ex Parser::callFunction(const Token& nameTok) {
         e.aggregate = true;
         return e;
     case Fn::NativeMinMax: {
+        // A column's texts, and texts computed from it ("Max(Trim([Name]))"),
+        // are ranked without regard to case, as ORDER BY ranks them.
         Ex a = asValue(args[0]);
-        e.sql = std::string(def->target) + "(" + (a.column ? collated(a) : a.sql) + ")";
+        e.sql = std::string(def->target) + "(" + collated(a) + ")";
         e.aggregate = true;
         return e;
     }
@@ -1515,6 +1561,14 @@ void Parser::fromClause(FromClause& from) {
 SelectCore Parser::selectCore(bool values) {
     SelectCore core;
     m_scopes.emplace_back();
+    // The columns of this level named outside aggregates (a subquery keeps its own).
+    std::vector<BareColumn> bare;
+    auto* const outerBare = m_bare;
+    const std::size_t outerLevel = m_bareLevel;
+    const int outerAggregate = m_inAggregate;
+    m_bare = &bare;
+    m_bareLevel = m_scopes.size();
+    m_inAggregate = 0;
     m_yesNoScopes.push_back(sourcesAhead());
     expectKw("Select", kErrStatement);
     if (acceptKw("DistinctRow") || acceptKw("All")) {
@@ -1561,6 +1615,7 @@ SelectCore Parser::selectCore(bool values) {
         }
         core.items.push_back(std::move(item));
     } while (acceptOp(","));
+    m_bare = nullptr;
     if (acceptKw("Into")) {
         core.hasInto = true;
         core.intoTarget = identifier(kErrStatement);
@@ -1576,19 +1631,27 @@ SelectCore Parser::selectCore(bool values) {
         m_yesNoScopes.back() = m_scopes.back();
     }
     if (acceptKw("Where")) core.where = expr().sql;
+    std::vector<Ex> groupTerms;
     if (atKw("Group") && peekKw(1, "By")) {
         m_pos += 2;
         do {
             Ex term = asValue(expr());
             if (term.aggregate) error(kErrExpression, "Cannot have aggregate function in GROUP BY clause");
             core.groupBy.push_back(collated(term));
+            groupTerms.push_back(term);
         } while (acceptOp(","));
     }
     if (acceptKw("Having")) {
+        m_bare = &bare;
         Ex h = expr();
+        m_bare = nullptr;
         core.having = h.sql;
         core.aggregate = true;
     }
+    m_bare = outerBare;
+    m_bareLevel = outerLevel;
+    m_inAggregate = outerAggregate;
+    checkGrouped(core, bare, groupTerms);
     // What the first result column is, read while its tables are known.
     if (!core.items.empty()) {
         if (core.items.front().star) {
@@ -1620,6 +1683,41 @@ SelectCore Parser::selectCore(bool values) {
     }
     m_scopes.pop_back();
     return core;
+}
+
+// In a query that groups its records (GROUP BY, or an aggregate in its
+// select list or HAVING), a column of its own tables named outside an
+// aggregate must be one it groups by: SQLite would give the value of some
+// record of the group, the desktop engine refuses the query (3122). Only
+// where each GROUP BY term is a column and the tables' columns are known;
+// a name that is no column of them (a parameter, a column of the query
+// around) is left alone.
+void Parser::checkGrouped(const SelectCore& core, const std::vector<BareColumn>& bare,
+                          const std::vector<Ex>& groupTerms) const {
+    if (m_probing || !m_options.columns || !m_options.yesNoColumn) return;
+    if (!core.aggregate && groupTerms.empty()) return;
+    for (const auto& term : groupTerms)
+        if (!term.column) return;
+    for (const auto& b : bare) {
+        bool grouped = false;
+        for (const auto& term : groupTerms)
+            grouped = grouped || (iequals(term.name, b.name) &&
+                                  (term.qualifier.empty() || b.qualifier.empty() || iequals(term.qualifier, b.qualifier)));
+        if (grouped) continue;
+        bool column = false;
+        for (const auto& s : m_scopes.back()) {
+            if (!b.qualifier.empty() && !iequals(s.reference, b.qualifier)) continue;
+            const Has has = lookup(s, b.name, true);
+            if (has == Has::Unknown) return;
+            column = column || has != Has::No;
+        }
+        if (!column) continue;
+        const std::string shown = b.qualifier.empty() ? b.name : b.qualifier + "." + b.name;
+        fail(3122,
+             "You tried to execute a query that does not include the specified expression '" + shown +
+                 "' as part of an aggregate function",
+             b.pos, shown, m_sql);
+    }
 }
 
 std::string Parser::orderTerm(Ex* parsed) {
@@ -1662,7 +1760,7 @@ std::string coreSql(const SelectCore& c) {
 
 // A SELECT, possibly a UNION of several, with its ORDER BY. At the top level
 // `out` receives what the caller must know (make-table target, base table).
-std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool values) {
+std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool values, bool single) {
     Nesting n(*this);
     std::vector<SelectCore> cores;
     std::vector<std::string> unions;
@@ -1802,6 +1900,15 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
         }
     }
 
+    // A subquery used as a value gives its one record's value; SQLite would
+    // take the first of several. Each record carries the count of them all,
+    // so that a second one fails (not where TOP, DISTINCT or a UNION
+    // decides which records there are after that count).
+    if (single && !compound && !first.top && !first.distinct && first.items.size() == 1 && !first.items[0].star) {
+        SelectItem& item = first.items[0];
+        if (item.sql.rfind(item.ex.sql, 0) == 0)
+            item.sql = "jet_single(" + item.ex.sql + ", count(*) OVER ())" + item.sql.substr(item.ex.sql.size());
+    }
     m_lastFirstItem = first.firstItem;
     {
         auto shape = std::make_shared<Shape>();
@@ -1925,9 +2032,17 @@ JetTranslation Parser::statement() {
             if (!where.empty()) sql += " WHERE " + where;
         } else {
             // Rows of one table chosen through a join: delete them by rowid.
-            std::string target = targetQualifier.empty() ? from.firstTable : targetQualifier;
-            std::string ref = JetSqlTranslator::QuoteIdentifier(target);
-            std::string table = ref;
+            // The table named by t.* (or the first) may stand under an alias.
+            std::string ref = from.firstReference;
+            std::string table = JetSqlTranslator::QuoteIdentifier(from.firstTable);
+            if (!targetQualifier.empty()) {
+                ref = table = JetSqlTranslator::QuoteIdentifier(targetQualifier);
+                for (const auto& s : m_scopes.back()) {
+                    const std::string& name = s.table.empty() ? s.pathTable : s.table;
+                    if (iequals(s.reference, targetQualifier) && !name.empty())
+                        table = JetSqlTranslator::QuoteIdentifier(name);
+                }
+            }
             if (!from.externalAlias.empty()) table = JetSqlTranslator::QuoteIdentifier(from.externalAlias) + "." + ref;
             sql = "DELETE FROM " + table + " WHERE rowid IN (SELECT " + ref + ".rowid FROM " + from.sql();
             if (!where.empty()) sql += " WHERE " + where;

@@ -596,6 +596,130 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
     EXPECT_EQ(expectError([&] { db->OpenRecordset("qAsk"); }), err::ParametersExpected);
 }
 
+// A make-table query gives each field it shows as it is the type and size
+// of that field, as the desktop engine does; a date it computes is a date.
+TEST_F(DaoTest, MakeTableKeepsTheTypesOfTheFieldsItShows) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Src", {{"D", dbDate}, {"B", dbBoolean}, {"C", dbCurrency}, {"Y", dbByte}, {"I", dbInteger},
+                                    {"L", dbLong}, {"X", dbDouble}, {"S", dbText, 20}});
+    db->Execute("INSERT INTO Src (D, B, C, Y, I, L, X, S) VALUES (#2024-03-01#, True, 2.5, 7, 300, 70000, 0.5, 'x')",
+                dbFailOnError);
+    db->Execute("SELECT D, B, C, Y, I, L, X, S, CVDate('2024-03-02') AS CD, Src.S AS Named INTO Made FROM Src",
+                dbFailOnError);
+    db->TableDefs().Refresh();
+    auto made = db->TableDefs()("Made");
+    const struct {
+        const char* field;
+        int type;
+        long size;
+    } cases[] = {
+        {"D", dbDate, 8},      {"B", dbBoolean, 1}, {"C", dbCurrency, 8}, {"Y", dbByte, 1},
+        {"I", dbInteger, 2},   {"L", dbLong, 4},    {"X", dbDouble, 8},   {"S", dbText, 20},
+        {"CD", dbDate, 8},     // CVDate gives a date
+        {"Named", dbText, 20}, // a field shown under another name keeps its type
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(made->Fields()(c.field)->Type(), c.type) << c.field;
+        EXPECT_EQ(made->Fields()(c.field)->Size(), c.size) << c.field;
+    }
+    // The values are the ones the query shows: 2024-03-01 is day 45352.
+    auto rs = db->OpenRecordset("SELECT D, B, C FROM Made", dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("D")->Value().Type(), vbDate);
+    EXPECT_EQ(rs->Fields("D")->Value().ToDouble(), 45352.0);
+    EXPECT_EQ(rs->Fields("B")->Value().Type(), vbBoolean);
+    EXPECT_EQ(rs->Fields("C")->Value().ToDouble(), 2.5);
+}
+
+// A grouped query that shows a field it neither groups by nor sums would
+// show the value of some record of each group: it is refused, as the
+// desktop engine refuses it (3122).
+TEST_F(DaoTest, AGroupedQueryShowingAFieldItDoesNotGroupByIsRefused) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "T", {{"City", dbText, 10}, {"Name", dbText, 10}, {"Amt", dbDouble}});
+    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Ann', 1)", dbFailOnError);
+    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Bob', 2)", dbFailOnError);
+    const struct {
+        const char* sql;
+        long error;
+        const char* why;
+    } cases[] = {
+        {"SELECT Name, Count(*) FROM T", 3122, "Name is neither grouped nor counted"},
+        {"SELECT City, Name, Count(*) FROM T GROUP BY City", 3122, "Name is not grouped"},
+        {"SELECT City, Sum(Amt) FROM T GROUP BY City HAVING Name = 'Bob'", 3122, "Name in HAVING is not grouped"},
+        {"SELECT T.City, Count(*), Max(Name) FROM T GROUP BY City", 0, "City grouped, Name inside an aggregate"},
+        {"SELECT City & '!', Count(*) FROM T GROUP BY T.City HAVING City <> 'Rome'", 0, "grouped City in an expression"},
+        {"SELECT City, Name FROM T GROUP BY City, Name", 0, "both grouped"},
+        {"SELECT Count(*) FROM T HAVING Count(*) > [Lowest]", err::ParametersExpected, "a parameter is no field"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expectError([&] { db->OpenRecordset(c.sql, dbOpenSnapshot); }), c.error) << c.why;
+}
+
+// A subquery used as a value that finds more than one record gave the
+// first one; it is refused, as the desktop engine refuses it (3354).
+TEST_F(DaoTest, ASubqueryUsedAsAValueThatFindsSeveralRecordsIsRefused) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "C", {{"ID", dbLong}, {"Name", dbText, 10}});
+    daotest::MakeTable(*db, "O", {{"CID", dbLong}, {"Amt", dbDouble}});
+    db->Execute("INSERT INTO C (ID, Name) VALUES (1, 'Ann')", dbFailOnError);
+    db->Execute("INSERT INTO C (ID, Name) VALUES (2, 'Bob')", dbFailOnError);
+    db->Execute("INSERT INTO C (ID, Name) VALUES (3, 'Cid')", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 5)", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 7)", dbFailOnError);
+    db->Execute("INSERT INTO O (CID, Amt) VALUES (2, 1)", dbFailOnError);
+    const struct {
+        const char* sql;
+        long error;
+        std::vector<double> values; // the first column, when it runs
+    } cases[] = {
+        // Ann has two orders: no one amount to show.
+        {"SELECT (SELECT Amt FROM O WHERE O.CID = C.ID) FROM C ORDER BY ID", 3354, {}},
+        {"SELECT ID FROM C WHERE ID = (SELECT CID FROM O)", 3354, {}},
+        // One or no order: its amount, or Null (0 through Nz).
+        {"SELECT Nz((SELECT Amt FROM O WHERE O.CID = C.ID), 0) FROM C WHERE ID > 1 ORDER BY ID", 0, {1, 0}},
+        // One value for each customer: a total, the first of several, or one group.
+        {"SELECT (SELECT Sum(Amt) FROM O WHERE O.CID = C.ID) FROM C WHERE ID = 1", 0, {12}},
+        {"SELECT (SELECT TOP 1 Amt FROM O WHERE O.CID = C.ID ORDER BY Amt DESC) FROM C WHERE ID = 1", 0, {7}},
+        {"SELECT (SELECT DISTINCT CID FROM O WHERE CID = 1) FROM C WHERE ID = 1", 0, {1}},
+        {"SELECT ID FROM C WHERE ID IN (SELECT CID FROM O) ORDER BY ID", 0, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> got;
+        EXPECT_EQ(expectError([&] { got = daotest::ColumnOf<double>(*db, c.sql); }), c.error) << c.sql;
+        EXPECT_EQ(got, c.values) << c.sql;
+    }
+}
+
+// And, Or, Xor and Not between numbers compare their bits, as the desktop
+// engine's do ("([Flags] And 2) <> 0" tests one bit); between truth values
+// they stay the logical ones. Expected values by two's complement: 12 is
+// 1100 and 3 is 0011, Not n is -n - 1.
+TEST_F(DaoTest, AndOrXorNotBetweenNumbersCompareTheirBits) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Bits", {{"K", dbLong}, {"F", dbLong}});
+    for (int k = 1; k <= 4; ++k)
+        db->Execute("INSERT INTO Bits (K, F) VALUES (" + std::to_string(k) + ", " + std::to_string(k == 4 ? 0 : k) + ")",
+                    dbFailOnError);
+    const struct {
+        const char* sql;
+        std::vector<long> values;
+    } cases[] = {
+        {"SELECT 5 And 3 FROM Bits WHERE K = 1", {1}},   // 0101 and 0011
+        {"SELECT 12 Or 3 FROM Bits WHERE K = 1", {15}},  // 1111
+        {"SELECT 5 Xor 3 FROM Bits WHERE K = 1", {6}},   // 0110
+        {"SELECT Not 5 FROM Bits WHERE K = 1", {-6}},
+        {"SELECT Not 0, Not -1 FROM Bits WHERE K = 1", {-1}},
+        {"SELECT Nz(Null And 0, 99), Nz(Null And 5, 99) FROM Bits WHERE K = 1", {0}}, // 0 whatever Null holds
+        {"SELECT Nz(Null And 5, 99) FROM Bits WHERE K = 1", {99}},                   // unknown
+        {"SELECT (3 > 2) And (2 > 1) FROM Bits WHERE K = 1", {-1}},                  // truth values: True
+        {"SELECT K FROM Bits WHERE (F And 2) <> 0 ORDER BY K", {2, 3}},               // F = 1, 2, 3, 0
+        {"SELECT K FROM Bits WHERE F And 1 ORDER BY K", {1, 3}},
+        {"SELECT K FROM Bits WHERE Not F ORDER BY K", {1, 2, 3, 4}},                 // Not 1 is -2, Not 0 is -1
+        {"SELECT K FROM Bits WHERE Not (F > 1) ORDER BY K", {1, 4}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(daotest::ColumnOf(*db, c.sql), c.values) << c.sql;
+}
+
 TEST_F(DaoTest, TransactionsCoverEveryDatabaseAndRollBackWhole) {
     auto a = newDb("a.db");
     auto b = newDb("b.db");

@@ -74,12 +74,12 @@ const Case kSystemStatements[] = {
      "ORDER BY \"Data\" COLLATE GENERAL"},
     {"SELECT DISTINCTROW [Field], [Data], Sum([Weight]) as Kem_Count FROM statTemp1 IN '/tmp/w.db' GROUP BY [Field], "
      "[Data] ORDER BY [Field], Sum([Weight]) DESC;",
-     "SELECT \"Field\", \"Data\", sum(\"Weight\") AS \"Kem_Count\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
-     "COLLATE GENERAL, \"Data\" COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL, sum(\"Weight\") DESC"},
+     "SELECT \"Field\", \"Data\", jet_sum(\"Weight\") AS \"Kem_Count\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
+     "COLLATE GENERAL, \"Data\" COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL, jet_sum(\"Weight\") DESC"},
     // Two-way ANOVA cells.
     {"SELECT DISTINCTROW [Compare_ZUR1], [Compare_ZUR2], Sum([Data_ZUR]*[Weight_ZUR]) as Sum, Sum([Weight_ZUR]) as "
      "Count FROM statTemp1 IN '/tmp/w.db' WHERE ([Field_ZUR] = 2) Group BY [Compare_ZUR1], [Compare_ZUR2] ",
-     "SELECT \"Compare_ZUR1\", \"Compare_ZUR2\", sum(\"Data_ZUR\" * \"Weight_ZUR\") AS \"Sum\", sum(\"Weight_ZUR\") AS "
+     "SELECT \"Compare_ZUR1\", \"Compare_ZUR2\", jet_sum(\"Data_ZUR\" * \"Weight_ZUR\") AS \"Sum\", jet_sum(\"Weight_ZUR\") AS "
      "\"Count\" FROM \"ext1\".\"statTemp1\" WHERE (\"Field_ZUR\" = 2) GROUP BY \"Compare_ZUR1\" COLLATE GENERAL, "
      "\"Compare_ZUR2\" COLLATE GENERAL ORDER BY \"Compare_ZUR1\" COLLATE GENERAL, \"Compare_ZUR2\" COLLATE GENERAL"},
     // Distinct compare values without blanks.
@@ -89,13 +89,13 @@ const Case kSystemStatements[] = {
     // Crosstab grouped statement (the quoted example) with a count column.
     {"SELECT DISTINCT [Region], Sum(IIf(IsNull([T].[Age]), Null, IIf((0<=[T].[Age]) And ([T].[Age]<= 100),[T].[Age], "
      "Null))) AS [Age], Count(IIf(IsNull([T].[Age]), Null, [T].[Age])) as [ZUR_Count_1] FROM [T] GROUP BY [Region];",
-     "SELECT DISTINCT \"Region\", sum(CASE WHEN \"T\".\"Age\" IS NULL THEN NULL ELSE CASE WHEN (0 <= \"T\".\"Age\") AND "
+     "SELECT DISTINCT \"Region\", jet_sum(CASE WHEN \"T\".\"Age\" IS NULL THEN NULL ELSE CASE WHEN (0 <= \"T\".\"Age\") AND "
      "(\"T\".\"Age\" <= 100) THEN \"T\".\"Age\" ELSE NULL END END) AS \"Age\", count(CASE WHEN \"T\".\"Age\" IS NULL "
      "THEN NULL ELSE \"T\".\"Age\" END) AS \"ZUR_Count_1\" FROM \"T\" GROUP BY \"Region\" COLLATE GENERAL ORDER BY "
      "\"Region\" COLLATE GENERAL"},
     {"SELECT DISTINCT [Region], Count(*) as [Calc All Records], Sum([T].[Age]^2) as [ZUR_Square_1] FROM [T] GROUP BY "
      "[Region];",
-     "SELECT DISTINCT \"Region\", count(*) AS \"Calc All Records\", sum(jet_pow(\"T\".\"Age\", 2)) AS \"ZUR_Square_1\" "
+     "SELECT DISTINCT \"Region\", count(*) AS \"Calc All Records\", jet_sum(jet_pow(\"T\".\"Age\", 2)) AS \"ZUR_Square_1\" "
      "FROM \"T\" GROUP BY \"Region\" COLLATE GENERAL ORDER BY \"Region\" COLLATE GENERAL"},
     {"SELECT DISTINCT [Region], First([T].[Age]) AS [Age], Last([T].[Age]) AS [Age2] FROM [T] GROUP BY [Region];",
      "SELECT DISTINCT \"Region\", jet_first(\"T\".\"Age\") AS \"Age\", jet_last(\"T\".\"Age\") AS \"Age2\" FROM \"T\" "
@@ -103,12 +103,12 @@ const Case kSystemStatements[] = {
     // Chi-square summary query (the quoted example).
     {"SELECT DISTINCTROW [Region], [Color], Sum(IIF(IsNull([Color]), 1, 1)) as Count1 FROM [Sales] WHERE ([Color] Is "
      "Not Null) GROUP BY [Region], [Color];",
-     "SELECT \"Region\", \"Color\", sum(CASE WHEN \"Color\" IS NULL THEN 1 ELSE 1 END) AS \"Count1\" FROM \"Sales\" "
+     "SELECT \"Region\", \"Color\", jet_sum(CASE WHEN \"Color\" IS NULL THEN 1 ELSE 1 END) AS \"Count1\" FROM \"Sales\" "
      "WHERE (\"Color\" IS NOT NULL) GROUP BY \"Region\" COLLATE GENERAL, \"Color\" COLLATE GENERAL ORDER BY \"Region\" "
      "COLLATE GENERAL, \"Color\" COLLATE GENERAL"},
     // Rank sums.
     {"SELECT DISTINCTROW [Field], Sum([Weight]*[Rank]) AS [SumRanks] FROM statTemp1 IN '/tmp/w.db' GROUP BY [Field];",
-     "SELECT \"Field\", sum(\"Weight\" * \"Rank\") AS \"SumRanks\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
+     "SELECT \"Field\", jet_sum(\"Weight\" * \"Rank\") AS \"SumRanks\" FROM \"ext1\".\"statTemp1\" GROUP BY \"Field\" "
      "COLLATE GENERAL ORDER BY \"Field\" COLLATE GENERAL"},
     {"SELECT * FROM statTemp1 IN '/tmp/w.db' where (([GroupFld] = 1 or [GroupFld] = 2) and ([Field] = 3)) order by "
      "[Data];",
@@ -182,7 +182,7 @@ const Case kConstructs[] = {
     {"SELECT - -a AS x, -(a + b) AS y FROM t", "SELECT -(-\"a\") AS \"x\", -(jet_add(\"a\", \"b\")) AS \"y\" FROM \"t\""},
     // A comparison used as a value is the engine's Boolean -1 / 0.
     {"SELECT a > 3 AS big, Sum(b = 'x') AS n FROM t",
-     "SELECT -(\"a\" > 3) AS \"big\", sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
+     "SELECT -(\"a\" > 3) AS \"big\", jet_sum(-(\"b\" COLLATE GENERAL = 'x')) AS \"n\" FROM \"t\""},
     {"SELECT (a > 3) AS big FROM t", "SELECT -(\"a\" > 3) AS \"big\" FROM \"t\""},
     {"SELECT * FROM t WHERE (a = 1) = True", "SELECT * FROM \"t\" WHERE -(\"a\" = 1) = -1"},
     // Like and Not Like.
@@ -212,13 +212,13 @@ const Case kConstructs[] = {
     // Aggregates.
     {"SELECT g, StDev(x) AS s, Var(x) AS v, StDevP(x) AS sp, VarP(x) AS vp, Avg(x) AS m FROM t GROUP BY g",
      "SELECT \"g\", jet_stdev(\"x\") AS \"s\", jet_var(\"x\") AS \"v\", jet_stdevp(\"x\") AS \"sp\", jet_varp(\"x\") AS "
-     "\"vp\", avg(\"x\") AS \"m\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL ORDER BY \"g\" COLLATE GENERAL"},
+     "\"vp\", jet_avg(\"x\") AS \"m\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL ORDER BY \"g\" COLLATE GENERAL"},
     {"SELECT g, Count(x) AS n FROM t GROUP BY g HAVING Count(x) > 1 ORDER BY g DESC",
      "SELECT \"g\", count(\"x\") AS \"n\" FROM \"t\" GROUP BY \"g\" COLLATE GENERAL HAVING count(\"x\") > 1 ORDER BY "
      "\"g\" COLLATE GENERAL DESC"},
     // Unnamed computed columns are named as the engine names them.
     {"SELECT Count(*), a, a + 1, Sum(a) FROM t",
-     "SELECT count(*) AS \"Expr1000\", \"a\", \"a\" + 1 AS \"Expr1001\", sum(\"a\") AS \"Expr1002\" FROM \"t\""},
+     "SELECT count(*) AS \"Expr1000\", \"a\", \"a\" + 1 AS \"Expr1001\", jet_sum(\"a\") AS \"Expr1002\" FROM \"t\""},
     // Statement forms.
     {"SELECT DISTINCTROW * FROM t;", "SELECT * FROM \"t\""},
     {"SELECT ALL a FROM t", "SELECT \"a\" FROM \"t\""},
@@ -683,6 +683,38 @@ TEST_F(TranslatedOnFile, FirstAndLastFollowTheInputOrder) {
               (Rows{{"a", "3", "4", "3"}, {"b", "5", "NULL", "2"}}));
 }
 
+// Sum adds whole numbers exactly while they fit in 64 bits, and past that
+// gives the sum as a real where SQLite's jet_sum() fails the query.
+TEST_F(TranslatedOnFile, SumOfWholeNumbersPastSixtyFourBitsIsANumber) {
+    db.raw("CREATE TABLE t (g INTEGER, v INTEGER)");
+    db.raw("INSERT INTO t VALUES (1, 9223372036854775807), (1, 1), (2, 4611686018427387904), (2, 4611686018427387904),"
+           "(2, -5), (3, 9223372036854775806), (3, 1), (4, NULL)");
+    const struct {
+        int g;
+        const char* sum;
+    } cases[] = {
+        {1, "9.22337203685478E+18"}, // 2^63, one past the largest whole number
+        {2, "9.22337203685478E+18"}, // 2^62 + 2^62 leaves the range before the -5 comes
+        {3, "9223372036854775807"},  // the largest whole number, exactly
+        {4, "NULL"},                 // no value
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = " + std::to_string(c.g)), c.sum) << c.g;
+}
+
+// Sum and Avg take a text that spells a number as that number, and refuse
+// one that does not, as StDev and Var do: 'n/a' is no 0.
+TEST_F(TranslatedOnFile, SumAndAvgRefuseATextThatIsNoNumber) {
+    db.raw("CREATE TABLE t (g INTEGER, v)");
+    db.raw("INSERT INTO t VALUES (1, 2), (1, '4'), (1, ' 6 '), (2, 2), (2, 'n/a'), (3, 2), (3, '')");
+    EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = 1"), "12");
+    EXPECT_EQ(db.value("SELECT Avg(v) FROM t WHERE g = 1"), "4");
+    for (const char* sql : {"SELECT Sum(v) FROM t WHERE g = 2", "SELECT Avg(v) FROM t WHERE g = 2",
+                            "SELECT Sum(v) FROM t WHERE g = 3", "SELECT Avg(v) FROM t WHERE g = 3",
+                            "SELECT StDev(v) FROM t WHERE g = 2"})
+        EXPECT_THROW(db.value(sql), std::runtime_error) << sql;
+}
+
 // Sample and population variance and deviation, against hand-computed values:
 // 2,4,4,4,5,5,7,9 have mean 5 and squared deviations summing to 32; 4,7,13,16
 // have mean 10 and 36+9+9+36 = 90. Shifting the data by 1e8 or 1e9 changes
@@ -740,6 +772,10 @@ TEST_F(TranslatedOnFile, GeneralOrderWithoutDeclaredCollation) {
     EXPECT_EQ(db.column("SELECT n FROM s WHERE name <> 'beta' ORDER BY n"), (Col{"2", "3", "5", "7", "8", "9"}));
     // Min and Max use the same order.
     EXPECT_EQ(folded(db.rows("SELECT Min(name) AS lo, Max(name) AS hi FROM s WHERE n <> 7")), (Rows{{"alpha", "zeta"}}));
+    // So do they of a text computed from the column: alpha before BETA,
+    // though "B" comes before "a" by its byte.
+    EXPECT_EQ(db.rows("SELECT Min(Trim(name)), Max(name & ''), Max(Nz(name, '')) FROM s WHERE n In (3, 4)"),
+              (Rows{{"alpha", "BETA", "BETA"}}));
     // ORDER BY on a computed alias still resolves with the collation added.
     EXPECT_EQ(folded(db.rows("SELECT name, Sum(n) AS total FROM s GROUP BY name ORDER BY total DESC, name")),
               (Rows{{"zeta", "9"}, {"elan", "8"}, {"\xC3\xA9lan", "7"}, {"null", "6"}, {"alpha", "5"}, {"beta", "5"},
@@ -828,6 +864,11 @@ TEST_F(TranslatedOnFile, DeleteForms) {
         {"DELETE DISTINCTROW * FROM t", {}},
         {"DELETE t.* FROM t WHERE id = 1;", {"2", "3", "4"}},
         {"DELETE t.* FROM t INNER JOIN u ON t.id = u.id WHERE u.x = 1", {"1", "3"}},
+        // Under an alias: the rows of the table it stands for, 2 and 4 as above.
+        {"DELETE a.* FROM t AS a INNER JOIN u ON a.id = u.id WHERE u.x = 1", {"1", "3"}},
+        {"DELETE * FROM t AS a INNER JOIN u ON a.id = u.id WHERE u.x = 1", {"1", "3"}},
+        // t joined to itself: the records with one of id - 1 go (2, 3, 4).
+        {"DELETE b.* FROM t AS a INNER JOIN t AS b ON b.id = a.id + 1", {"1"}},
         {"DELETE FROM t", {}},
     };
     for (const auto& c : cases) {

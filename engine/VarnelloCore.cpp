@@ -668,8 +668,7 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         // The options through the same table-driven reading the designer
         // uses, from the options row itself; a stored value that does not
         // fit its option fails the run.
-        const auto misfit =
-            ReadScenarioOptionsRow(*m_scenarioDb, ot, static_cast<std::int32_t>(number), s, OptionReader::Run);
+        const auto misfit = ReadScenarioOptionsRow(*m_scenarioDb, ot, number, s, OptionReader::Run);
         msg = misfit ? *misfit : "Scenario not found";
         if (!msg.empty()) return false;
 

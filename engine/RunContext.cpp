@@ -816,6 +816,10 @@ void RunContext::End() noexcept {
     } catch (...) {
     }
     CloseRecordsets();
+    // The run's databases are held no longer than the run: one the engine
+    // opened for this run alone closes when the engine lets it go.
+    m_frame.source.reset();
+    m_frame.output.reset();
 }
 
 void RunContext::ReportLockWait(const std::string& path, std::chrono::milliseconds waited,

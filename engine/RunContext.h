@@ -41,7 +41,8 @@ public:
     };
     // Starts a run: every state of the previous one is forgotten.
     void Begin(Frame frame);
-    // Ends it: recordsets closed, the work database deleted. Never throws.
+    // Ends it: recordsets closed, the work database deleted, the run's
+    // databases let go. Never throws.
     void End() noexcept;
     // Closes the data and output recordsets (before the output is committed).
     void CloseRecordsets() noexcept;

@@ -97,6 +97,16 @@ void VarnelloCore::closeOwnedDatabases() noexcept {
     m_outputDb.reset();
 }
 
+// A file opened from a path that no database property names any more (one
+// given as an argument of a run, once the run has put the properties back)
+// is let go: it closes with its last reference, unless the client still
+// holds it. Kept, every run on another file left one more file open.
+void VarnelloCore::releaseUnnamedDatabases() noexcept {
+    std::erase_if(m_opened, [this](const OpenedFile& f) {
+        return f.db != m_scenarioDb && f.db != m_sourceDb && f.db != m_outputDb;
+    });
+}
+
 // --- database properties -----------------------------------------------------------------
 
 namespace {
@@ -337,6 +347,7 @@ bool VarnelloCore::RunScenario(long ScenarioID, const RunScenarioArgs& args) {
     }
     cleanUp();
     if (begun) SaveDatabases(false);
+    releaseUnnamedDatabases();
     // The request was for this run; the next one starts afresh.
     m_run.ClearStopRequest();
     msg = ValidUtf8(std::move(msg));
@@ -668,8 +679,7 @@ bool VarnelloCore::LoadScenario(long number, std::string& msg) {
         // The options through the same table-driven reading the designer
         // uses, from the options row itself; a stored value that does not
         // fit its option fails the run.
-        const auto misfit =
-            ReadScenarioOptionsRow(*m_scenarioDb, ot, static_cast<std::int32_t>(number), s, OptionReader::Run);
+        const auto misfit = ReadScenarioOptionsRow(*m_scenarioDb, ot, number, s, OptionReader::Run);
         msg = misfit ? *misfit : "Scenario not found";
         if (!msg.empty()) return false;
 

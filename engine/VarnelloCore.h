@@ -106,6 +106,7 @@ private:
     void cleanUp() noexcept;
     void finishOutput(std::string& msg);
     void closeOwnedDatabases() noexcept;
+    void releaseUnnamedDatabases() noexcept;
     std::string unexpectedErrorText() const;
     std::string runAnalysis(const AnalysisType& type, const CMelvarsScenario& s, const AnalysisSettings& base);
 

@@ -150,7 +150,7 @@ std::string OptionMisfit(const ScenarioOption& o, const Variant& v) {
     return {};
 }
 
-std::string OptionMisfitMessage(const ScenarioOption& o, const Variant& v, std::int32_t scenarioId) {
+std::string OptionMisfitMessage(const ScenarioOption& o, const Variant& v, long scenarioId) {
     std::string where = std::string("column ") + o.Column;
     if (scenarioId != 0) where += " of scenario " + std::to_string(scenarioId);
     return "The value " + shown(v) + " in " + where + " does not fit its option, which takes " + OptionMisfit(o, v) +
@@ -166,7 +166,7 @@ bool SetScenarioOption(CMelvarsScenario& s, const std::string& column, const Var
     return true;
 }
 
-std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& s, std::int32_t scenarioId,
+std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& s, long scenarioId,
                                 OptionReader reader) {
     for (const ScenarioOption& o : kOptions) {
         if (reader == OptionReader::Run && o.Reader != OptionReader::Run) continue;
@@ -178,7 +178,7 @@ std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& s, std::i
 }
 
 std::optional<std::string> ReadScenarioOptionsRow(dao::Database& db, const std::string& optionsTable,
-                                                  std::int32_t scenarioId, CMelvarsScenario& s, OptionReader reader) {
+                                                  long scenarioId, CMelvarsScenario& s, OptionReader reader) {
     const std::string sql = "SELECT * FROM " + dao::JetSqlTranslator::BracketName(optionsTable) +
                             " WHERE Scenario_ID = " + std::to_string(scenarioId);
     dao::RecordsetPtr row = db.OpenRecordset(sql, dao::dbOpenSnapshot);

@@ -60,7 +60,7 @@ std::string OptionMisfit(const ScenarioOption& option, const dao::Variant& value
 // The message for a value that does not fit: "The value 40000 in column
 // InterV of scenario 7 does not fit its option, which takes a whole number
 // from -32768 to 32767." (without the scenario part when scenarioId is 0).
-std::string OptionMisfitMessage(const ScenarioOption& option, const dao::Variant& value, std::int32_t scenarioId);
+std::string OptionMisfitMessage(const ScenarioOption& option, const dao::Variant& value, long scenarioId);
 
 // Sets the scenario property stored in the named option column (letter case
 // aside). False when the name is no option column. A value that does not
@@ -74,7 +74,7 @@ bool SetScenarioOption(CMelvarsScenario& scenario, const std::string& column, co
 // reading; the result is then its OptionMisfitMessage naming scenarioId.
 // Empty when every value fit. Errors of the database (a missing column)
 // are raised.
-std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& scenario, std::int32_t scenarioId,
+std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& scenario, long scenarioId,
                                 OptionReader reader);
 
 // Reads the options of scenario `scenarioId` from its own row of the options
@@ -83,7 +83,7 @@ std::string ReadScenarioOptions(dao::Recordset& row, CMelvarsScenario& scenario,
 // added to that table under an option's name ("Mean") stands first.
 // nullopt when the table holds no row of that number.
 std::optional<std::string> ReadScenarioOptionsRow(dao::Database& db, const std::string& optionsTable,
-                                                  std::int32_t scenarioId, CMelvarsScenario& scenario,
+                                                  long scenarioId, CMelvarsScenario& scenario,
                                                   OptionReader reader);
 
 using ScenarioColumnValues = std::vector<std::pair<std::string, dao::Variant>>;

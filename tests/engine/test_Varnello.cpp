@@ -481,6 +481,41 @@ TEST_F(EngineTest, AnOptionIsReadFromTheOptionsRowWhenTheScenarioTableHasAColumn
     EXPECT_EQ(eng.Scenario()->InterV(), 4); // the values stored in the options row above
 }
 
+// Scenario numbers run as 64-bit numbers, but the options row was looked up
+// by the number cut to 32 bits: 2^31 found no row and failed as "Scenario
+// not found", and 2^32 + n ran with the options of scenario n.
+TEST_F(EngineTest, AScenarioNumberedBeyond32BitsRunsWithItsOwnOptions) {
+    const auto describe = [&](bool mean, std::int16_t intervals) {
+        return store(Spec("P", "Describe", {{"Sales", "X"}}, {{"Mean", Variant(mean)}, {"InterV", Variant(intervals)}}));
+    };
+    const std::int32_t other = describe(true, 4);
+    const struct {
+        long number;
+        const char* reason;
+    } cases[] = {
+        {2147483648L, "2^31: negative as a 32-bit number"},
+        {4294967296L + other, "2^32 + the other scenario's number: its number as a 32-bit number"},
+    };
+    // Stored first, then renumbered: the save numbers no scenario beyond 2^31.
+    std::vector<std::int32_t> stored;
+    for (std::size_t i = 0; i < std::size(cases); ++i) stored.push_back(describe(false, 9));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string renumber = " SET Scenario_ID = " + std::to_string(cases[i].number) +
+                                     " WHERE Scenario_ID = " + std::to_string(stored[i]) + ";";
+        vtest::OtherProgram(tmp.file("scen.db"))
+            .Exec("UPDATE usysQuorbScenarios" + renumber + "UPDATE usysQuorbOptions" + renumber + "UPDATE usysQuorbFields" + renumber);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        EngineOn eng(db);
+        vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [](DescribeSettings&, RunContext&) { return std::string(); };
+        EXPECT_TRUE(eng.RunScenario(c.number)) << eng.ErrorInfo();
+        ASSERT_NE(eng.Scenario(), nullptr);
+        EXPECT_FALSE(eng.Scenario()->Mean());
+        EXPECT_EQ(eng.Scenario()->InterV(), 9); // stored for this scenario above; the other has 4
+    }
+}
+
 TEST_F(EngineTest, MissingValueConditionsAndTestsKeepTheBoundsPresent) {
     VarnelloCore eng;
     struct Case { const char* rule; double eq, low, high; const char* where; bool at1, at5, at9; };

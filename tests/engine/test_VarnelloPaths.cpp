@@ -100,3 +100,43 @@ TEST(EnginePaths, AFileMovedInPlaceOfOneTheEngineHasOpenIsTheOneRunNext) {
 
 } // namespace
 
+
+// How many of this process's file descriptors are open on the file at `path`.
+int descriptorsOn(const std::string& path) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        if (std::filesystem::equivalent(std::filesystem::read_symlink(fd.path(), ec), path, ec) && !ec) ++n;
+    return n;
+}
+
+TEST(EnginePaths, AFileGivenByPathForOneRunIsNotKeptOpenAfterIt) {
+    // One engine running the scenarios of many files, each named as the
+    // run's argument, kept every file open until the engine went: one
+    // descriptor a file, until runs failed with "Too many open files".
+    const struct {
+        bool property; // named by the scenario database property before the run, not for the run alone
+        bool openAfter;
+        const char* why;
+    } cases[] = {
+        {false, false, "given for the run: the property is back to what it was, nothing holds the file"},
+        {true, true, "the engine's property: its database stays open for the next run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        vtest::TempDir tmp;
+        const std::string path = tmp.file("one.db");
+        makeFile(path, {1.0, 2.0, 6.0});
+        ASSERT_EQ(descriptorsOn(path), 0);
+        VarnelloCore engine;
+        Varnello::RunScenarioArgs args;
+        if (c.property)
+            engine.SetScenarioDatabase(path);
+        else
+            args.ScenarioDatabase = path;
+        ASSERT_TRUE(engine.RunScenario(1, args)) << engine.ErrorInfo();
+        EXPECT_EQ(descriptorsOn(path) > 0, c.openAfter);
+        EXPECT_EQ(sumIn(path), 9.0); // 1 + 2 + 6
+    }
+    DBEngine().Reset();
+}

@@ -163,6 +163,44 @@ TEST_F(FrequencyTest, DefaultIntervalsWithTheUpperBorderIncludedCountTheLargestV
     }
 }
 
+TEST_F(FrequencyTest, DefaultIntervalsCountAWholeValueOnABorderWhereThePrintedBordersPutIt) {
+    // The whole numbers 0 .. m: range m, pad m/10, width (m + m/10)/n =
+    // 11m/(10n), start 0 with the lower border and -m/10 with the upper.
+    // Value v lies (v − start)/width widths up: 10nv/(11m) or
+    // n(10v + m)/(11m), so its interval is floor(10nv/(11m)) + 1 with the
+    // lower border and ceil(n(10v + m)/(11m)) with the upper, in integers.
+    // In doubles the width or the pad came out a unit off in their last
+    // digit, and a value on a border fell on its other side.
+    const struct {
+        int m;
+        std::int16_t n;
+        const char* border;
+        const char* why;
+    } cases[] = {
+        {14, 11, "Lower", "width 1.4, was 1.4000000000000001: 7 and 14 fell an interval low"},
+        {28, 11, "Lower", "width 2.8, was 2.8000000000000003: 14 and 28 fell an interval low"},
+        {12, 11, "Upper", "start -1.2, was -1.2000000000000002: 0 fell an interval high"},
+        {12, 6, "Upper", "start -1.2, width 2.2: 1 fell an interval high"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> data;
+        for (int v = 0; v <= c.m; ++v) data.push_back({static_cast<double>(v)});
+        Replace("Data", {{"X", dbDouble}}, data);
+        const auto rows = RunAndRead(frequencySpec(defaultIntervals(c.n, c.border), {{"X", "X"}}, Numbered("Out")));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.n)) << c.why;
+        std::vector<double> counts(static_cast<std::size_t>(c.n) + 1, 0.0);
+        const bool lower = std::string(c.border) == "Lower";
+        for (int v = 0; v <= c.m; ++v) {
+            const long long up = 11LL * c.m;
+            const long long interval = lower ? 10LL * c.n * v / up + 1 : (c.n * (10LL * v + c.m) + up - 1) / up;
+            counts[static_cast<std::size_t>(interval)] += 1;
+        }
+        for (std::int16_t k = 1; k <= c.n; ++k)
+            EXPECT_EQ(rows[static_cast<std::size_t>(k - 1)].Num("Count"), counts[static_cast<std::size_t>(k)])
+                << c.why << ": interval " << k;
+    }
+}
+
 TEST_F(FrequencyTest, DefaultIntervalsOfEqualValuesWithTheUpperBorderIncludedCountThemInsteadOfBelowTheFirstInterval) {
     // All values 5: no range and no pad, width 1. With the lower border the
     // intervals start at 5, [5, 6) holding the three values; with the upper

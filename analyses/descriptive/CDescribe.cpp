@@ -262,6 +262,38 @@ double CDescribe::intervalPosition(double x, double start, const DecimalParts& s
         isWhole = r == 0;
         return static_cast<double>(q);
     }
+    // Beyond the quick forms' magnitudes (a width of 1e-9, where 7e-9 is
+    // seven widths but the doubles' quotient 6.999999999999999) on the wide
+    // forms m·10^e, when their exponents can be aligned in 128 bits.
+    auto outsideQuick = [](double v) {
+        const double a = std::fabs(v);
+        return a != 0 && (a < 1e-8 || a >= 1e15);
+    };
+    std::int64_t wxm = 0, wsm = 0, wwm = 0;
+    int wxe = 0, wse = 0, wwe = 0;
+    if ((outsideQuick(x) || outsideQuick(start) || outsideQuick(width)) && Moments::WideDecimalForm(width, wwm, wwe) &&
+        wwm > 0 && Moments::WideDecimalForm(start, wsm, wse) && Moments::WideDecimalForm(x, wxm, wxe)) {
+        int lo = wwe, hi = wwe;
+        for (const auto& [m, e] : {std::pair{wxm, wxe}, std::pair{wsm, wse}})
+            if (m != 0) {
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+        if (hi - lo <= 22) {
+            __extension__ typedef __int128 Int128;
+            auto aligned = [lo](std::int64_t m, int e) {
+                Int128 v = m;
+                for (int p = m != 0 ? e - lo : 0; p > 0; --p) v *= 10;
+                return v;
+            };
+            const Int128 num = aligned(wxm, wxe) - aligned(wsm, wse), den = aligned(wwm, wwe);
+            Int128 q = num / den;
+            const Int128 r = num % den;
+            if (r != 0 && num < 0) q -= 1; // towards minus infinity
+            isWhole = r == 0;
+            return static_cast<double>(q);
+        }
+    }
     double k = (x - start) / width;
     double f = std::floor(k);
     isWhole = k == f;

@@ -98,6 +98,36 @@ TEST_F(FrequencyTest, AValueOnADecimalBorderLandsOnIt) {
     }
 }
 
+TEST_F(FrequencyTest, AValueOnABorderOfATinyWidthLandsOnIt) {
+    // A value k widths above the start, both typed as decimals: the lower
+    // border rule counts it in cell k + 1 (interval k + 1), the upper in
+    // cell k. Widths below 1e-8 were placed by the doubles' quotient, which
+    // for 7e-9 / 1e-9 is 6.999999999999999 and for 3e-20 / 1e-20
+    // 3.0000000000000004.
+    const struct {
+        double start, width, x;
+        int k; // (x − start) / width, worked out on the decimals
+        const char* why;
+    } cases[] = {
+        {0, 1e-9, 7e-9, 7, "quotient 6.999999999999999"},
+        {2e-9, 1e-9, 9e-9, 7, "a start of the same size"},
+        {0, 1e-20, 3e-20, 3, "quotient 3.0000000000000004"},
+        {-5e-12, 5e-12, 1e-11, 3, "from below 0"},
+    };
+    const std::int16_t n = 10;
+    for (const auto& c : cases) {
+        Replace("Data", {{"X", dbDouble}}, {{c.x}});
+        for (const char* border : {"Lower", "Upper"}) {
+            const auto rows = RunAndRead(frequencySpec(userIntervals(c.start, c.width, n, border), {{"X", "X"}}, Numbered("Out")));
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(n) + 2) << c.why;
+            const int cell = std::string(border) == "Lower" ? c.k + 1 : c.k;
+            for (int i = 0; i <= n + 1; ++i)
+                EXPECT_EQ(rows[static_cast<std::size_t>(i)].Num("Count"), i == cell ? 1.0 : 0.0)
+                    << c.why << ", " << border << " cell " << i;
+        }
+    }
+}
+
 TEST_F(FrequencyTest, DefaultIntervalsSpanTheDataAndSkipTheOuterCells) {
     // Two fields, min 2 and max 12 over both: r = 10, pad r/10 = 1, width
     // (10 + 1)/5 = 2.2; Start = 2 with the lower border, 2 − 1 = 1 with the

@@ -196,6 +196,15 @@ bool Moments::DecimalForm(double x, std::int64_t& mant, int& scale) {
     return quickDecimal(x, mant, scale) == Form::Quick;
 }
 
+bool Moments::WideDecimalForm(double x, std::int64_t& mant, int& exp10) {
+    if (x == 0.0) {
+        mant = 0;
+        exp10 = 0;
+        return true;
+    }
+    return std::isfinite(x) && wideDecimal(x, mant, exp10);
+}
+
 void Moments::Origin::Set(double k) {
     m_k = k;
     m_form = static_cast<int>(quickDecimal(k, m_mant, m_scale));

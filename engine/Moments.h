@@ -104,6 +104,9 @@ public:
     // (0 <= scale <= 22) when it gives x back exactly and the quick route can
     // find it (magnitudes from 1e-8 to below 1e15, and 0); false otherwise.
     static bool DecimalForm(double x, std::int64_t& mant, int& scale);
+    // The same form at any magnitude, x = mant · 10^exp10 (7e-300), when it
+    // gives x back exactly; false otherwise. Slower: it prints the value.
+    static bool WideDecimalForm(double x, std::int64_t& mant, int& exp10);
 
     // A provisional mean K whose decimal form is worked out once, so that
     // many deviations x − K (DecimalDifference) cost one form each.

@@ -3,6 +3,7 @@
 #include "engine/SortStage.h"
 
 #include "db/Decimal.h"
+#include "engine/DoubleDouble.h"
 #include "analyses/descriptive/CFrequency.h"
 #include "engine/CZValue.h"
 #include "engine/modStatsGeneral.h"
@@ -64,14 +65,14 @@ public:
             if (m_c > 1 && x != m_runValue) {
                 closeRun();
                 m_runValue = x;
-                m_runWeight = 0;
+                m_runWeight = DoubleDouble();
             }
-            m_runWeight += w;
+            m_runWeight = m_runWeight + w;
         }
         if (m_d > 0 && m_i < m_d) {
             if (m_weighted) {
                 // The first value whose cumulative weight reaches i·n/d.
-                m_cum += w;
+                m_cum = m_cum + w;
                 while (m_i < m_d && reached(m_i)) {
                     (*m_r)[static_cast<std::size_t>(m_i)] = x;
                     ++m_i;
@@ -112,21 +113,28 @@ private:
     // products n·i and cum·d are compared in the decimal type, on the
     // weights' 15-digit forms.
     bool reached(std::int16_t i) const {
+        const double cum = sumOf(m_cum);
         // Weight sums near the largest doubles times i or d (at most 100)
         // would overflow: both sides are taken 2^16 lower, which is exact.
-        const bool huge = m_n >= 0x1p1000 || m_cum >= 0x1p1000;
-        const double lhs = (huge ? std::ldexp(m_n, -16) : m_n) * i, rhs = (huge ? std::ldexp(m_cum, -16) : m_cum) * m_d;
+        const bool huge = m_n >= 0x1p1000 || cum >= 0x1p1000;
+        const double lhs = (huge ? std::ldexp(m_n, -16) : m_n) * i, rhs = (huge ? std::ldexp(cum, -16) : cum) * m_d;
         if (lhs < rhs * (1 - 1e-12)) return true;
         if (lhs > rhs * (1 + 1e-12)) return false;
         // Whole sums (whole weights) are exact in their doubles: compared in
         // integers, where 15-digit forms would take 10^15 + 1 for 10^15.
-        if (isWholeSum(m_n) && isWholeSum(m_cum)) {
+        if (isWholeSum(m_n) && isWholeSum(cum)) {
             __extension__ typedef __int128 Int128;
-            return static_cast<Int128>(m_n) * i <= static_cast<Int128>(m_cum) * m_d;
+            return static_cast<Int128>(m_n) * i <= static_cast<Int128>(cum) * m_d;
         }
-        if (!inDecimalRange(m_n) || !inDecimalRange(m_cum)) return lhs <= rhs;
-        return Decimal(m_n) * Decimal(static_cast<int>(i)) <= Decimal(m_cum) * Decimal(static_cast<int>(m_d));
+        if (!inDecimalRange(m_n) || !inDecimalRange(cum)) return lhs <= rhs;
+        return Decimal(m_n) * Decimal(static_cast<int>(i)) <= Decimal(cum) * Decimal(static_cast<int>(m_d));
     }
+
+    // A running weight sum as the double nearest the sum of its weights.
+    // Added up one double at a time, each addition rounded, 0.1 taken 100
+    // times comes to 9.99999999999998, whose fifteen digits are not 10, and
+    // a point or a tie that lies on the sum as typed is missed.
+    static double sumOf(const DoubleDouble& sum) { return sum.IsFinite() ? sum.ToDouble() : sum.hi; }
 
     static bool isWholeSum(double v) { return std::floor(v) == v && std::fabs(v) < 9e18; }
 
@@ -146,9 +154,10 @@ private:
 
     void closeRun() {
         if (!m_mode) return;
-        const int order = compareWeights(m_runWeight, m_mode->weight);
+        const double runWeight = sumOf(m_runWeight);
+        const int order = compareWeights(runWeight, m_mode->weight);
         if (order > 0) {
-            m_mode->weight = m_runWeight;
+            m_mode->weight = runWeight;
             m_mode->value = m_runValue;
             m_mode->unique = true;
         } else if (order == 0) {
@@ -163,9 +172,10 @@ private:
     CDescribe::ModeResult* m_mode;
     std::int32_t m_c = 0;    // records seen
     std::int16_t m_i = 1;    // the next percentile point
-    double m_cum = 0;
+    DoubleDouble m_cum;
     double m_prev = 0, m_last = 0;
-    double m_runValue = 0, m_runWeight = 0;
+    double m_runValue = 0;
+    DoubleDouble m_runWeight;
 };
 
 } // namespace
@@ -251,6 +261,38 @@ double CDescribe::intervalPosition(double x, double start, const DecimalParts& s
         if (r != 0 && num < 0) q -= 1; // towards minus infinity
         isWhole = r == 0;
         return static_cast<double>(q);
+    }
+    // Beyond the quick forms' magnitudes (a width of 1e-9, where 7e-9 is
+    // seven widths but the doubles' quotient 6.999999999999999) on the wide
+    // forms m·10^e, when their exponents can be aligned in 128 bits.
+    auto outsideQuick = [](double v) {
+        const double a = std::fabs(v);
+        return a != 0 && (a < 1e-8 || a >= 1e15);
+    };
+    std::int64_t wxm = 0, wsm = 0, wwm = 0;
+    int wxe = 0, wse = 0, wwe = 0;
+    if ((outsideQuick(x) || outsideQuick(start) || outsideQuick(width)) && Moments::WideDecimalForm(width, wwm, wwe) &&
+        wwm > 0 && Moments::WideDecimalForm(start, wsm, wse) && Moments::WideDecimalForm(x, wxm, wxe)) {
+        int lo = wwe, hi = wwe;
+        for (const auto& [m, e] : {std::pair{wxm, wxe}, std::pair{wsm, wse}})
+            if (m != 0) {
+                lo = std::min(lo, e);
+                hi = std::max(hi, e);
+            }
+        if (hi - lo <= 22) {
+            __extension__ typedef __int128 Int128;
+            auto aligned = [lo](std::int64_t m, int e) {
+                Int128 v = m;
+                for (int p = m != 0 ? e - lo : 0; p > 0; --p) v *= 10;
+                return v;
+            };
+            const Int128 num = aligned(wxm, wxe) - aligned(wsm, wse), den = aligned(wwm, wwe);
+            Int128 q = num / den;
+            const Int128 r = num % den;
+            if (r != 0 && num < 0) q -= 1; // towards minus infinity
+            isWhole = r == 0;
+            return static_cast<double>(q);
+        }
     }
     double k = (x - start) / width;
     double f = std::floor(k);
@@ -584,7 +626,10 @@ void CDescribe::CalcData() {
                 }
                 m_cells[j][cell] += m_bFreqCount ? w : x * w;
             }
-            if (m_stage) m_stage->Add(static_cast<std::int16_t>(j), x, w);
+            if (m_stage) {
+                if (m_s.bW) s.StagedW = s.StagedW + w;
+                m_stage->Add(static_cast<std::int16_t>(j), x, w);
+            }
         }
     });
 }
@@ -685,7 +730,10 @@ void CDescribe::WriteData() {
                 const bool wantPcnt = m_bPercentiles && W > 1;
                 ModeResult mode;
                 if (m_stage && (m_mode || wantPcnt)) {
-                    SortedWalk walk(m_s.bW, d, W, wantPcnt ? &r : nullptr, m_mode ? &mode : nullptr);
+                    // The weighted targets are shares of the weights' sum kept to twice a
+                    // double's digits, as the walk keeps its running weight.
+                    const double total = m_s.bW && sums.StagedW.IsFinite() ? sums.StagedW.ToDouble() : W;
+                    SortedWalk walk(m_s.bW, d, total, wantPcnt ? &r : nullptr, m_mode ? &mode : nullptr);
                     m_stage->Scan(j, [&](double x, double w) { walk.Row(x, w); });
                     walk.Finish();
                 }

@@ -17,6 +17,7 @@
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
 #include "engine/modStatsGeneral.h"
+#include "engine/DoubleDouble.h"
 #include "engine/Moments.h"
 
 #include <cstdint>
@@ -111,6 +112,7 @@ private:
         int InvUnit = 0;
         bool InvUnitSet = false;
         std::int32_t NotPositive = 0; // values of 0 or below
+        DoubleDouble StagedW;         // Σw of the staged values to twice a double's digits: the weighted percentiles' total
     };
 
     std::string Steps() override;

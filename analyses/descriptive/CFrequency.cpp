@@ -38,6 +38,17 @@ double RaiseLastDigit(double width, int units) {
     return std::strtod(text.c_str(), nullptr);
 }
 
+// A value as its decimal form of 15 significant digits (-1.2000000000000002
+// gives -1.2).
+double FifteenDigitForm(double v) {
+    if (!std::isfinite(v) || v == 0) return v;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double back = v;
+    std::from_chars(buf, res.ptr, back);
+    return back;
+}
+
 } // namespace
 
 bool CFrequency::BordersAreNumbers(double start, double width, std::int16_t intervals) {
@@ -313,6 +324,17 @@ std::string CFrequency::DescFreqInit_ZUR(RunContext& cx, bool bRoundWidth, std::
         // that they fall in it instead of below the first interval, which
         // default intervals do not write.
         if (!lowerIncluded && mn == mx) start = mn - width;
+        // The start and width as they print, to fifteen digits, so that a
+        // value on a border is counted where the printed borders put it: a
+        // range of 14 in 11 intervals has a pad of 1.4 and a width of 1.4,
+        // but (14 + 1.4) / 11 is 1.4000000000000001 as a double, and 7, five
+        // widths up, fell in the interval below the one whose low border
+        // reads 7; 10^(L - 1) gives a pad of 1.2000000000000002 for a range
+        // of 12, and 0, one width above the start, fell above the first
+        // interval's high border. A start whose fifteen digits would lose
+        // the pad below the smallest value (1e9 - 1e-8) is kept as it is.
+        width = RaiseLastDigit(width, 0);
+        if (!lowerIncluded && FifteenDigitForm(start) < mn) start = FifteenDigitForm(start);
         // A value is placed by the quotient (x − start) / width, taken on
         // decimal forms of 15 digits where start and width have them, else
         // in doubles. A width such as 7.7/2, which as a double is a little

@@ -69,7 +69,7 @@ std::string CPercentiles::CreateOutput() {
 void CPercentiles::InitData() {
     Guard("InitData", [&] {
         m_count.assign(static_cast<std::size_t>(m_s.nX) + 1, 0);
-        m_weight.assign(static_cast<std::size_t>(m_s.nX) + 1, 0.0);
+        m_weight.assign(static_cast<std::size_t>(m_s.nX) + 1, DoubleDouble());
         // The stage forgets the finished group (emptying or dropping the sort
         // table when the group used it).
         m_stage->BeginGroup();
@@ -85,7 +85,7 @@ void CPercentiles::CalcData() {
             double x = 0;
             if (!Number(first + j - 1, x)) continue;
             ++m_count[j];
-            m_weight[j] += w;
+            m_weight[j] = m_weight[j] + w;
             m_stage->Add(static_cast<std::int16_t>(j), x, w);
         }
     });
@@ -100,9 +100,10 @@ void CPercentiles::WriteData() {
         FieldPtr fPct = out->Fields("Percentile"), fValue = out->Fields("Value");
         for (std::int16_t j = 1; j <= m_s.nX; ++j) {
             const std::size_t J = static_cast<std::size_t>(j);
-            if (!(m_weight[J] > 0)) continue; // a field without valid weight in the group gets no rows
+            const double W = m_weight[J].IsFinite() ? m_weight[J].ToDouble() : m_weight[J].hi;
+            if (!(W > 0)) continue; // a field without valid weight in the group gets no rows
             const bool done = Guard("Quorb_CalcPcntiles", [&] {
-                CDescribe::Quorb_CalcPcntiles(*m_stage, j, m_s.bW, d, m_weight[J], r);
+                CDescribe::Quorb_CalcPcntiles(*m_stage, j, m_s.bW, d, W, r);
                 return true;
             });
             if (!done) return;

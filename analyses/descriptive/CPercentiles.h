@@ -11,6 +11,7 @@
 // (0 for the minimum, 100 for the maximum) and "Value".
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
+#include "engine/DoubleDouble.h"
 #include "engine/modStatsGeneral.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ private:
     const Settings& m_s;
     std::int16_t m_d = 0;
     std::vector<std::int32_t> m_count; // valid values per field (1 .. nX)
-    std::vector<double> m_weight;      // their weight sum
+    std::vector<DoubleDouble> m_weight; // their weight sum, to twice a double's digits
     std::unique_ptr<SortStage> m_stage;
     LeadColumns m_lead; // the output row's lead columns, found once
 };

@@ -527,27 +527,33 @@ TEST_F(DescribeTest, PercentilesInterpolatedWithoutWeightsAndByCumulativeWeightW
 }
 
 TEST_F(DescribeTest, ModeWithTiesHasItsCountButNoValue) {
-    MakeTable("Data", {{"G", dbText, 5}, {"X", dbDouble}, {"Wt", dbDouble}},
-              {{"tie", 1.0, 1.0}, {"tie", 2.0, 1.0}, {"tie", 2.0, 1.0}, {"tie", 3.0, 1.0}, {"tie", 3.0, 1.0},
-               {"uniq", 5.0, 1.0}, {"uniq", 6.0, 1.0}, {"uniq", 6.0, 1.0},
-               // weighted: 8 has weight 3 on one record, 9 weight 1 + 1
-               {"wt", 8.0, 3.0}, {"wt", 9.0, 1.0}, {"wt", 9.0, 1.0},
-               // weighted: 1 has weight 0.1 + 0.2 = 0.3, as much as 2 (in
-               // doubles 0.1 + 0.2 lies just above 0.3)
-               {"wtie", 1.0, 0.1}, {"wtie", 1.0, 0.2}, {"wtie", 2.0, 0.3},
-               // weighted: whole weights 10^15 + 1 and 10^15 differ only in their
-               // sixteenth digit, but differ
-               {"zbig", 3.0, 1e15}, {"zbig", 4.0, 1e15 + 1}});
+    std::vector<Row> rows = {{"tie", 1.0, 1.0}, {"tie", 2.0, 1.0}, {"tie", 2.0, 1.0}, {"tie", 3.0, 1.0}, {"tie", 3.0, 1.0},
+                             {"uniq", 5.0, 1.0}, {"uniq", 6.0, 1.0}, {"uniq", 6.0, 1.0},
+                             // weighted: 8 has weight 3 on one record, 9 weight 1 + 1
+                             {"wt", 8.0, 3.0}, {"wt", 9.0, 1.0}, {"wt", 9.0, 1.0},
+                             // weighted: 1 has weight 0.1 + 0.2 = 0.3, as much as 2 (in
+                             // doubles 0.1 + 0.2 lies just above 0.3)
+                             {"wtie", 1.0, 0.1}, {"wtie", 1.0, 0.2}, {"wtie", 2.0, 0.3},
+                             // weighted: whole weights 10^15 + 1 and 10^15 differ only in their
+                             // sixteenth digit, but differ
+                             {"zbig", 3.0, 1e15}, {"zbig", 4.0, 1e15 + 1},
+                             // weighted: 2 has weight 10 on one record, 1 a hundred
+                             // weights of 0.1, also 10 (added one double at a time
+                             // they came to 9.99999999999998, and 2 was the mode)
+                             {"zten", 2.0, 10.0}};
+    for (int k = 0; k < 100; ++k) rows.push_back({"zten", 1.0, 0.1});
+    MakeTable("Data", {{"G", dbText, 5}, {"X", dbDouble}, {"Wt", dbDouble}}, rows);
     auto plain = describe(only({{"Mode", true}}), {{"G", "G"}, {"X", "X"}});
-    ASSERT_EQ(plain.size(), 5u);
+    ASSERT_EQ(plain.size(), 6u);
     ExpectCells(plain[0], {{"Mode", NAN}, {"ModeCount", 2}}, "tie");
     ExpectCells(plain[1], {{"Mode", 6}, {"ModeCount", 2}}, "uniq");
     ExpectCells(plain[2], {{"Mode", 9}, {"ModeCount", 2}}, "wt unweighted");
     auto weighted = describe(only({{"Mode", true}}), {{"G", "G"}, {"X", "X"}, {"Wt", "W"}}, "OutW");
-    ASSERT_EQ(weighted.size(), 5u);
+    ASSERT_EQ(weighted.size(), 6u);
     ExpectCells(weighted[2], {{"Mode", 8}, {"ModeCount", 3}}, "wt weighted");
     ExpectCellsNear(weighted[3], {{"Mode", NAN}, {"ModeCount", 0.3}}, 1e-15, "fractional weights tied");
     ExpectCells(weighted[4], {{"Mode", 4}, {"ModeCount", 1e15 + 1}}, "whole weights one apart");
+    ExpectCells(weighted[5], {{"Mode", NAN}, {"ModeCount", 10}}, "a hundred weights of 0.1 tied with 10");
 }
 
 TEST_F(DescribeTest, WeightedModeAndPercentilesOfManyGroupsDoNotRunOutOfMemory) {

@@ -98,6 +98,36 @@ TEST_F(FrequencyTest, AValueOnADecimalBorderLandsOnIt) {
     }
 }
 
+TEST_F(FrequencyTest, AValueOnABorderOfATinyWidthLandsOnIt) {
+    // A value k widths above the start, both typed as decimals: the lower
+    // border rule counts it in cell k + 1 (interval k + 1), the upper in
+    // cell k. Widths below 1e-8 were placed by the doubles' quotient, which
+    // for 7e-9 / 1e-9 is 6.999999999999999 and for 3e-20 / 1e-20
+    // 3.0000000000000004.
+    const struct {
+        double start, width, x;
+        int k; // (x − start) / width, worked out on the decimals
+        const char* why;
+    } cases[] = {
+        {0, 1e-9, 7e-9, 7, "quotient 6.999999999999999"},
+        {2e-9, 1e-9, 9e-9, 7, "a start of the same size"},
+        {0, 1e-20, 3e-20, 3, "quotient 3.0000000000000004"},
+        {-5e-12, 5e-12, 1e-11, 3, "from below 0"},
+    };
+    const std::int16_t n = 10;
+    for (const auto& c : cases) {
+        Replace("Data", {{"X", dbDouble}}, {{c.x}});
+        for (const char* border : {"Lower", "Upper"}) {
+            const auto rows = RunAndRead(frequencySpec(userIntervals(c.start, c.width, n, border), {{"X", "X"}}, Numbered("Out")));
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(n) + 2) << c.why;
+            const int cell = std::string(border) == "Lower" ? c.k + 1 : c.k;
+            for (int i = 0; i <= n + 1; ++i)
+                EXPECT_EQ(rows[static_cast<std::size_t>(i)].Num("Count"), i == cell ? 1.0 : 0.0)
+                    << c.why << ", " << border << " cell " << i;
+        }
+    }
+}
+
 TEST_F(FrequencyTest, DefaultIntervalsSpanTheDataAndSkipTheOuterCells) {
     // Two fields, min 2 and max 12 over both: r = 10, pad r/10 = 1, width
     // (10 + 1)/5 = 2.2; Start = 2 with the lower border, 2 − 1 = 1 with the
@@ -160,6 +190,44 @@ TEST_F(FrequencyTest, DefaultIntervalsWithTheUpperBorderIncludedCountTheLargestV
             EXPECT_EQ(r.Num("Count"), count) << c.why << " " << k;
         }
         EXPECT_EQ(rows.back().Num("Cumulative%"), 1.0) << c.why;
+    }
+}
+
+TEST_F(FrequencyTest, DefaultIntervalsCountAWholeValueOnABorderWhereThePrintedBordersPutIt) {
+    // The whole numbers 0 .. m: range m, pad m/10, width (m + m/10)/n =
+    // 11m/(10n), start 0 with the lower border and -m/10 with the upper.
+    // Value v lies (v − start)/width widths up: 10nv/(11m) or
+    // n(10v + m)/(11m), so its interval is floor(10nv/(11m)) + 1 with the
+    // lower border and ceil(n(10v + m)/(11m)) with the upper, in integers.
+    // In doubles the width or the pad came out a unit off in their last
+    // digit, and a value on a border fell on its other side.
+    const struct {
+        int m;
+        std::int16_t n;
+        const char* border;
+        const char* why;
+    } cases[] = {
+        {14, 11, "Lower", "width 1.4, was 1.4000000000000001: 7 and 14 fell an interval low"},
+        {28, 11, "Lower", "width 2.8, was 2.8000000000000003: 14 and 28 fell an interval low"},
+        {12, 11, "Upper", "start -1.2, was -1.2000000000000002: 0 fell an interval high"},
+        {12, 6, "Upper", "start -1.2, width 2.2: 1 fell an interval high"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> data;
+        for (int v = 0; v <= c.m; ++v) data.push_back({static_cast<double>(v)});
+        Replace("Data", {{"X", dbDouble}}, data);
+        const auto rows = RunAndRead(frequencySpec(defaultIntervals(c.n, c.border), {{"X", "X"}}, Numbered("Out")));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.n)) << c.why;
+        std::vector<double> counts(static_cast<std::size_t>(c.n) + 1, 0.0);
+        const bool lower = std::string(c.border) == "Lower";
+        for (int v = 0; v <= c.m; ++v) {
+            const long long up = 11LL * c.m;
+            const long long interval = lower ? 10LL * c.n * v / up + 1 : (c.n * (10LL * v + c.m) + up - 1) / up;
+            counts[static_cast<std::size_t>(interval)] += 1;
+        }
+        for (std::int16_t k = 1; k <= c.n; ++k)
+            EXPECT_EQ(rows[static_cast<std::size_t>(k - 1)].Num("Count"), counts[static_cast<std::size_t>(k)])
+                << c.why << ": interval " << k;
     }
 }
 

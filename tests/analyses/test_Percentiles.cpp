@@ -6,6 +6,7 @@
 #include "engine/SortStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace dao;
@@ -22,11 +23,14 @@ vtest::ScenarioSpec percentileSpec(const std::string& radio, const std::vector<v
 }
 
 // One row per value, in a column of its own (and the weight beside it where given).
-std::vector<Row> rowsOf(const std::vector<double>& values, const std::vector<long long>& weights = {}) {
+// Weights given as whole numbers, stored divided by 10^weightScale (1 as 0.1).
+std::vector<Row> rowsOf(const std::vector<double>& values, const std::vector<long long>& weights = {},
+                        int weightScale = 0) {
     std::vector<Row> rows;
+    const double unit = std::pow(10.0, weightScale);
     for (std::size_t i = 0; i < values.size(); ++i)
         rows.push_back(weights.empty() ? Row{Variant(values[i])}
-                                       : Row{Variant(values[i]), Variant(static_cast<double>(weights[i]))});
+                                       : Row{Variant(values[i]), Variant(static_cast<double>(weights[i]) / unit)});
     return rows;
 }
 
@@ -237,21 +241,34 @@ TEST_F(PercentilesTest, AWeightedPointOnAnExactCumulativeWeightIsNotSkipped) {
     struct Case {
         const char* name;
         std::vector<long long> N, w;
+        int weightScale = 0; // the weights are stored as w / 10^weightScale
     };
-    std::vector<long long> fourteen, ones14, twos14;
+    std::vector<long long> fourteen, ones14, twos14, to200, ones200;
     for (long long v = 1; v <= 14; ++v) {
         fourteen.push_back(v * 3);
         ones14.push_back(1);
         twos14.push_back(2);
     }
+    for (long long v = 1; v <= 200; ++v) {
+        to200.push_back(v);
+        ones200.push_back(1);
+    }
     // Whole weights 5·10^14 and 5·10^14 + 1: the median's target, half of
     // 10^15 + 1, lies above the first value's weight only in the sixteenth digit.
     const Case cases[] = {{"W = 14", fourteen, ones14},
                           {"W = 28", fourteen, twos14},
-                          {"W = 10^15 + 1", {1, 2}, {500000000000000LL, 500000000000001LL}}};
+                          {"W = 10^15 + 1", {1, 2}, {500000000000000LL, 500000000000001LL}},
+                          // 200 weights of 0.1: the targets are shares of 20, and the
+                          // weights are scaled alike, so the integer rule on weights
+                          // of 1 gives the points (the median is 100, where 100 · 0.1
+                          // is half of 20). Added one double at a time, the running
+                          // weight at 100 came to 9.99999999999998, below the half of
+                          // a total of 20.000000000000014, and the median was 101.
+                          {"200 weights of 0.1", to200, ones200, 1}};
     for (const auto& c : cases) {
         std::string table = Numbered("Data");
-        MakeTable(table, {{"X", dbDouble}, {"Wt", dbDouble}}, rowsOf(std::vector<double>(c.N.begin(), c.N.end()), c.w));
+        MakeTable(table, {{"X", dbDouble}, {"Wt", dbDouble}},
+                  rowsOf(std::vector<double>(c.N.begin(), c.N.end()), c.w, c.weightScale));
         vtest::ScenarioSpec p = percentileSpec("Percentiles", {{"X", "X"}, {"Wt", "W"}}, Numbered("P"), table);
         auto points = RunAndRead(p);
         vtest::ScenarioSpec d = p;

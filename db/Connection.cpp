@@ -418,6 +418,12 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
                            rc, sql);
         if (rc == SQLITE_CONSTRAINT_NOTNULL)
             throw DaoError(err::NullNotAllowed, "The field '" + afterColon(msg) + "' cannot contain a Null value.", rc, sql);
+        if (rc == SQLITE_CONSTRAINT_FUNCTION) {
+            // jet_store refused a value for its field: "<number>:<text>".
+            const auto colon = msg.find(':');
+            const long number = colon == std::string::npos ? 0 : std::atol(msg.c_str());
+            if (number > 0) throw DaoError(number, msg.substr(colon + 1), rc, sql);
+        }
         if (rc == SQLITE_CONSTRAINT_CHECK) {
             // The layer names its column checks "sz:<field>", "zl:<field>" and "vr:<field>".
             std::string name = afterColon(msg);
@@ -1180,6 +1186,33 @@ std::vector<JetSqlTranslator::Options::Column> Connection::YesNoColumns(const st
     other.SetWaitForLocks(m_waitForLocks);
     other.WaitForLocksOfOthers();
     return declaredYesNo(other, "main", table);
+}
+
+std::vector<JetSqlTranslator::Options::StoredColumn> Connection::StoredColumns(const std::string& table) {
+    std::vector<JetSqlTranslator::Options::StoredColumn> out;
+    if (!HasCatalog()) return out;
+    // The file's own order of the columns a statement writes (a generated
+    // one is never written); the catalogue's rows say which fields this
+    // layer made, as Database::KeepsDeclaredType asks. A row the field's
+    // definition does not follow (left from an earlier table of the name)
+    // makes none.
+    StmtHandle st = Prepare(SystemSql("SELECT p.name, (SELECT m.Type FROM MSysColumns m WHERE m.TableName = ?1 AND m.Name = p.name)"
+                                      " FROM pragma_table_xinfo(?1, 'main') p WHERE p.hidden = 0"));
+    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    std::vector<std::pair<std::string, int>> columns; // name, catalogued type (0: none)
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        columns.emplace_back(name ? name : "", sqlite3_column_int(st.get(), 1));
+    }
+    if (rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(m_db.get()), "StoredColumns");
+    st.reset();
+    for (auto& [name, type] : columns) {
+        std::optional<FieldInfo> field = type != 0 ? ColumnInfo("main", table, name) : std::nullopt;
+        if (field && field->type != type) field.reset();
+        out.push_back({std::move(name), std::move(field)});
+    }
+    return out;
 }
 
 std::optional<FieldInfo> Connection::ColumnInfo(const std::string& schema, const std::string& table,

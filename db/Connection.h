@@ -123,6 +123,11 @@ public:
     // empty, else of that database file (read, not attached); none for a
     // name or file not found.
     std::vector<JetSqlTranslator::Options::Column> YesNoColumns(const std::string& path, const std::string& table);
+    // The columns of a table of this database in the order INSERT INTO
+    // without a column list fills them, each with its field's definition
+    // where the catalogue describes it (a field this layer made); none for a
+    // file without a catalogue or a name not found.
+    std::vector<JetSqlTranslator::Options::StoredColumn> StoredColumns(const std::string& table);
     // A number that changes whenever another connection (another program)
     // has committed a change to the file since this one last asked; this
     // connection's own changes leave it as it is. Throws when the file

@@ -200,6 +200,10 @@ void Database::Execute(const std::string& sql, int options) {
     JetSqlTranslator::Options opts;
     opts.aliasFor = [c](const std::string& path) { return c->AliasFor(path); };
     AskColumnsOf([c] { return c; }, opts);
+    // A table this layer made holds each value as its field's type and size
+    // (the runs rely on it, see KeepsDeclaredType): UPDATE and INSERT INTO
+    // convert what they store there as a recordset's write does.
+    opts.storedColumns = [c](const std::string& table) { return c->StoredColumns(table); };
     TranslatedSql t = JetSqlTranslator::Translate(sql, opts);
     if (t.kind() == TranslatedSql::Kind::Select) throw DaoError(3065, "Cannot execute a select query.", 0, sql);
     bool failOnError = (options & dbFailOnError) != 0;

@@ -34,6 +34,17 @@ struct FieldInfo {
 // when the value changes with the clock.
 Variant EvaluateDefault(const FieldInfo& f, bool* timeDependent = nullptr);
 
+// The value `v` as a field of this definition stores it, by the rules of a
+// write through a recordset and of UPDATE and INSERT INTO a table this layer
+// made: a number rounded half to even into a whole-number type, a text that
+// spells a number or a date read as one, Null as False in a Yes/No field.
+// Throws DaoError when the field cannot hold it: "Numeric field overflow."
+// (3349) beyond the type's range, "Data type conversion error." (3421) for a
+// text that is no number or date, a text longer than a Text field (3163), a
+// zero-length text the field refuses (3315), a Null in a required field
+// (3314). `table` names the field in the messages.
+Variant CoerceToField(const FieldInfo& f, const std::string& table, const Variant& v);
+
 // Size in bytes the desktop engine reports for fixed-size types.
 long DefaultFieldSize(int type);
 // The SQLite column declaration for a field of this definition.

@@ -1,6 +1,7 @@
 #include "db/JetFunctions.h"
 
 #include "db/DaoError.h"
+#include "db/FieldInfo.h"
 #include "db/NumberText.h"
 #include "db/Variant.h"
 
@@ -971,6 +972,68 @@ struct ScalarDef {
     ScalarFn fn;
 };
 
+// jet_store(value, type, size, flags, table, field): the value as a field of
+// that type and size stores it (CoerceToField); flags 1: a Null is refused,
+// 2: a zero-length text is allowed. A value the field cannot hold fails the
+// statement with SQLITE_CONSTRAINT_FUNCTION and "<error number>:<text>".
+struct StoreTarget {
+    FieldInfo field;
+    std::string table;
+};
+
+void fnStore(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    // The field's definition is read from the constant arguments once a statement.
+    StoreTarget read;
+    const auto* target = static_cast<const StoreTarget*>(sqlite3_get_auxdata(ctx, 1));
+    if (!target) {
+        read.field.type = sqlite3_value_int(argv[1]);
+        read.field.size = static_cast<long>(sqlite3_value_int64(argv[2]));
+        const int flags = sqlite3_value_int(argv[3]);
+        read.field.required = (flags & 1) != 0;
+        read.field.allowZeroLength = (flags & 2) != 0;
+        read.table = rawText(argv[4]);
+        read.field.name = rawText(argv[5]);
+        sqlite3_set_auxdata(ctx, 1, new StoreTarget(read), [](void* p) { delete static_cast<StoreTarget*>(p); });
+        target = &read;
+    }
+    Variant v;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: v = Variant::Null(); break;
+    case SQLITE_INTEGER: v = Variant(static_cast<long long>(sqlite3_value_int64(argv[0]))); break;
+    case SQLITE_FLOAT: v = Variant(sqlite3_value_double(argv[0])); break;
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+        v = Variant::Bytes(std::string(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))));
+        break;
+    }
+    default: v = Variant(std::string(rawText(argv[0]))); break;
+    }
+    Variant stored;
+    try {
+        stored = CoerceToField(target->field, target->table, v);
+    } catch (const DaoError& e) {
+        const std::string text = std::to_string(e.Number()) + ":" + e.Description();
+        sqlite3_result_error(ctx, text.c_str(), static_cast<int>(text.size()));
+        sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+        return;
+    }
+    // As a value written through a recordset is bound.
+    switch (stored.Type()) {
+    case vbEmpty:
+    case vbNull: sqlite3_result_null(ctx); break;
+    case vbBoolean: case vbInteger: case vbLong: case vbByte: case vbLongLong:
+        sqlite3_result_int64(ctx, stored.RawInt());
+        break;
+    case vbSingle: case vbDouble: case vbCurrency: case vbDate: case vbDecimal:
+        sqlite3_result_double(ctx, stored.RawDouble());
+        break;
+    case vbByteArray:
+        sqlite3_result_blob(ctx, stored.RawString().data(), static_cast<int>(stored.RawString().size()), SQLITE_TRANSIENT);
+        break;
+    default: resultText(ctx, ValidUtf8(stored.RawString())); break;
+    }
+}
+
 const ScalarDef kScalars[] = {
     {"jet_concat", -1, guarded<fnConcat>},
     {"jet_add", 2, guarded<fnAdd>},
@@ -1011,6 +1074,7 @@ const ScalarDef kScalars[] = {
     {"jet_cbool", 1, guarded<fnCBool>},
     {"jet_yesno", 1, guarded<fnYesNo>},
     {"jet_single", 2, guarded<fnSingle>},
+    {"jet_store", 6, guarded<fnStore>},
     {"jet_round", 1, guarded<fnRound>},
     {"jet_round", 2, guarded<fnRound>},
     {"jet_str", 1, guarded<fnStr>},

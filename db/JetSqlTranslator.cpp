@@ -1,5 +1,6 @@
 #include "db/JetSqlTranslator.h"
 
+#include "db/DaoConstants.h"
 #include "db/DaoError.h"
 #include "db/NumberText.h"
 #include "db/Variant.h"
@@ -456,6 +457,36 @@ private:
     std::string identifier(long number) {
         if (!atIdentifier()) error(number, "Expected a name");
         return m_tokens[m_pos++].text;
+    }
+
+    // The definition of each field an UPDATE or INSERT INTO `table` stores
+    // into, in the order of `columns` (the table's own order when none are
+    // named), where this layer made the field (Options::storedColumns);
+    // empty when it made none of them.
+    std::vector<std::optional<FieldInfo>> storedFields(const std::string& table, const std::vector<std::string>& columns) const {
+        std::vector<std::optional<FieldInfo>> out;
+        if (!m_options.storedColumns) return out;
+        const auto stored = m_options.storedColumns(table);
+        if (columns.empty()) {
+            for (const auto& c : stored) out.push_back(c.field);
+        } else {
+            for (const auto& name : columns) {
+                auto at = std::find_if(stored.begin(), stored.end(), [&](const auto& c) { return iequals(c.name, name); });
+                out.push_back(at == stored.end() ? std::nullopt : at->field);
+            }
+        }
+        if (std::none_of(out.begin(), out.end(), [](const auto& f) { return f.has_value(); })) out.clear();
+        return out;
+    }
+
+    // A value stored into a field this layer made, converted as the field
+    // holds it (or refused); any other value as it is.
+    static std::string storedValue(std::string value, const std::optional<FieldInfo>& field) {
+        if (!field) return value;
+        const int flags = (field->required && !(field->attributes & dbAutoIncrField) ? 1 : 0) | (field->allowZeroLength ? 2 : 0);
+        return "jet_store(" + value + ", " + std::to_string(field->type) + ", " + std::to_string(field->size) + ", " +
+               std::to_string(flags) + ", " + JetSqlTranslator::QuoteString(field->sourceTable) + ", " +
+               JetSqlTranslator::QuoteString(field->name) + ")";
     }
 
     // --- expressions ---
@@ -1954,13 +1985,17 @@ JetTranslation Parser::statement() {
     } else if (acceptKw("Insert")) {
         out.kind = TranslatedSql::Kind::Insert;
         expectKw("Into", 3134);
-        std::string target = JetSqlTranslator::QuoteIdentifier(identifier(3134));
+        const std::string table = identifier(3134);
+        std::string target = JetSqlTranslator::QuoteIdentifier(table);
+        bool external = false;
         if (atKw("In")) {
             std::size_t pos = cur().pos;
             ++m_pos;
             target = JetSqlTranslator::QuoteIdentifier(externalDatabase(pos)) + "." + target;
+            external = true;
         }
         sql = "INSERT INTO " + target;
+        std::vector<std::string> names; // the target columns as written
         if (atOp("(") && !peekKw(1, "Select")) {
             ++m_pos;
             std::vector<std::string> cols;
@@ -1968,23 +2003,47 @@ JetTranslation Parser::statement() {
                 std::string col = identifier(3134);
                 // A qualified target column keeps its last part.
                 while (acceptOp(".") || acceptOp("!")) col = identifier(3134);
+                names.push_back(col);
                 cols.push_back(JetSqlTranslator::QuoteIdentifier(col));
             } while (acceptOp(","));
             if (!acceptOp(")")) error(3134, "Missing ) in INSERT INTO statement");
             sql += " (" + joinList(cols) + ")";
         }
+        // A table of another file is written as it is.
+        const auto fields = external ? std::vector<std::optional<FieldInfo>>{} : storedFields(table, names);
         if (acceptKw("Values")) {
             expectOp("(", 3134);
             std::vector<std::string> values;
             do {
-                values.push_back(asValue(expr()).sql);
+                std::string value = asValue(expr()).sql;
+                const std::size_t i = values.size();
+                values.push_back(i < fields.size() ? storedValue(std::move(value), fields[i]) : std::move(value));
             } while (acceptOp(","));
             if (!acceptOp(")")) error(3134, "Missing ) in INSERT INTO statement");
             sql += " VALUES (" + joinList(values) + ")";
         } else if (atKw("Select")) {
             JetTranslation inner;
-            sql += " " + selectStatement(true, &inner, true);
+            const std::string select = selectStatement(true, &inner, true);
             if (inner.kind == TranslatedSql::Kind::MakeTable) error(3134, "INTO is not allowed in INSERT INTO ... SELECT");
+            // A query of another number of columns than the fields fails as
+            // SQLite reports it, naming the table.
+            const auto& shown = m_lastShape->cores.front().columns;
+            const bool otherCount = std::none_of(shown.begin(), shown.end(), [](const ShownColumn& c) { return c.star; }) &&
+                                    shown.size() != fields.size();
+            if (fields.empty() || otherCount) {
+                sql += " " + select;
+            } else {
+                // The records the query gives, each of its values then
+                // converted for the field it goes to (the query's DISTINCT,
+                // TOP and order apply to its own values).
+                std::vector<std::string> columns, values;
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    columns.push_back(JetSqlTranslator::QuoteIdentifier(std::to_string(i + 1)));
+                    values.push_back(storedValue("\"__stored\"." + columns.back(), fields[i]));
+                }
+                sql = "WITH \"__stored\" (" + joinList(columns) + ") AS (" + select + ") " + sql + " SELECT " +
+                      joinList(values) + " FROM \"__stored\"";
+            }
         } else {
             error(3134, "Syntax error in INSERT INTO statement: expected VALUES or SELECT");
         }
@@ -2001,12 +2060,19 @@ JetTranslation Parser::statement() {
         }
         m_yesNoScopes.push_back(m_scopes.back());
         expectKw("Set", 3144);
+        // A table of another file is written as it is.
+        std::vector<FieldInfo> fields;
+        if (from.externalAlias.empty())
+            for (auto& f : storedFields(from.firstTable, {}))
+                if (f) fields.push_back(std::move(*f));
         std::vector<std::string> sets;
         do {
             std::string col = identifier(3144);
             while (acceptOp(".") || acceptOp("!")) col = identifier(3144);
             expectOp("=", 3144);
-            sets.push_back(JetSqlTranslator::QuoteIdentifier(col) + " = " + asValue(expr()).sql);
+            auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& f) { return iequals(f.name, col); });
+            sets.push_back(JetSqlTranslator::QuoteIdentifier(col) + " = " +
+                           storedValue(asValue(expr()).sql, field == fields.end() ? std::nullopt : std::optional<FieldInfo>(*field)));
         } while (acceptOp(","));
         sql = "UPDATE " + from.sql() + " SET " + joinList(sets);
         if (acceptKw("Where")) sql += " WHERE " + expr().sql;

@@ -41,9 +41,11 @@
 // Malformed text throws dao::DaoError (3075 expression syntax, 3131 FROM
 // clause, 3129 unknown statement, 3142 text after the end, 3085 unknown
 // function, 3000 unsupported construct) naming the token and its position.
+#include "db/FieldInfo.h"
 #include "db/TranslatedSql.h"
 
 #include <functional>
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -110,6 +112,19 @@ public:
             bool yesNo = false;
         };
         std::function<std::vector<Column>(const std::string& path, const std::string& table)> columns;
+        // The columns of a table of the database (its name as written) in
+        // the order INSERT INTO without a column list fills them, each with
+        // its field's definition where this layer made the field (its
+        // catalogue describes it), none where another program did; none for
+        // a name not found. Every value an UPDATE or INSERT INTO stores into
+        // such a field then goes through jet_store, which converts it to the
+        // field's type and size as a write through a recordset does, or
+        // fails the statement. Without it values are stored as they are.
+        struct StoredColumn {
+            std::string name;
+            std::optional<FieldInfo> field;
+        };
+        std::function<std::vector<StoredColumn>(const std::string& table)> storedColumns;
     };
 
     // Name of the rowid column added for a keyset.

@@ -501,13 +501,16 @@ void Recordset::SetValue(int column, const Variant& v) {
 }
 
 Variant Recordset::coerceForColumn(int column, const Variant& v) const {
-    const FieldInfo& f = m_columns[static_cast<std::size_t>(column)];
+    return CoerceToField(m_columns[static_cast<std::size_t>(column)], m_table, v);
+}
+
+Variant CoerceToField(const FieldInfo& f, const std::string& table, const Variant& v) {
     auto overflow = [&]() { return DaoError(3349, "Numeric field overflow."); };
     auto conversion = [&]() { return DaoError(3421, "Data type conversion error."); };
     if (v.IsNull() || v.IsEmpty()) {
         if (f.type == dbBoolean) return Variant(false);
         if (f.required && !(f.attributes & dbAutoIncrField))
-            throw DaoError(err::NullNotAllowed, "The field '" + m_table + "." + f.name + "' cannot contain a Null value.");
+            throw DaoError(err::NullNotAllowed, "The field '" + table + "." + f.name + "' cannot contain a Null value.");
         return Variant::Null();
     }
     auto number = [&]() -> double {
@@ -586,7 +589,7 @@ Variant Recordset::coerceForColumn(int column, const Variant& v) const {
     case dbGUID: {
         std::string s = v.ToString();
         if (s.empty() && !f.allowZeroLength)
-            throw DaoError(err::ZeroLengthNotAllowed, "Field '" + m_table + "." + f.name + "' cannot be a zero-length string.");
+            throw DaoError(err::ZeroLengthNotAllowed, "Field '" + table + "." + f.name + "' cannot be a zero-length string.");
         if (f.type == dbText && f.size > 0 && static_cast<long>(CharLength(s)) > f.size)
             throw DaoError(err::FieldTooSmall,
                            "The field '" + f.name + "' is too small to accept the amount of data you attempted to add.");

@@ -289,6 +289,61 @@ TEST_F(DaoTest, WritesAreCoercedAndRefusedLikeTheDesktopEngine) {
     EXPECT_EQ(expectError([&] { db->Execute("INSERT INTO Types (T) VALUES ('toolong')"); }), err::FieldTooSmall);
 }
 
+// UPDATE and INSERT INTO a table this layer made store what a recordset
+// would: the runs read such a table without looking at what it holds. Each
+// case starts from the two rows (1, 1, 1, 1, 2.5, 0, 'a') and (2, ...), and
+// the column is read back as SQLite holds it, by another connection.
+TEST_F(DaoTest, ActionQueriesStoredValuesBeyondTheirFieldsTypeOrSizeIntoATableThisLayerMade) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Store", {{"ID", dbLong}, {"K", dbLong}, {"Y", dbByte}, {"I", dbInteger}, {"D", dbDouble},
+                                      {"Dt", dbDate}, {"T", dbText, 20}});
+    vtest::OtherProgram other(tmp.file("test.db"));
+    other.Exec("CREATE TABLE Theirs (ID INTEGER, X INTEGER)"); // no field the layer made
+    const std::string longText(300, 'x');
+    struct Case {
+        std::string sql;
+        const char* column;
+        long error;        // 0: none
+        const char* after; // the column's values in ID order, "type:value"
+        const char* why;
+    };
+    const Case cases[] = {
+        {"UPDATE Store SET K = 2.5", "K", 0, "integer:2,integer:2", "2.5 rounds half to even"},
+        {"UPDATE Store SET K = 3.5", "K", 0, "integer:4,integer:4", "3.5 rounds half to even"},
+        {"UPDATE Store SET K = 1e20", "K", 3349, "integer:1,integer:1", "beyond a Long: was stored as 1e+20"},
+        {"UPDATE Store SET K = 'xyz'", "K", 3421, "integer:1,integer:1", "no number: was stored as 'xyz'"},
+        {"UPDATE Store SET K = IIf(ID = 2, 'xyz', 5)", "K", 3421, "integer:1,integer:1", "the first row is kept too"},
+        {"UPDATE Store SET Y = 300", "Y", 3349, "integer:1,integer:1", "a Byte holds 0 to 255"},
+        {"UPDATE Store SET Y = 254.5", "Y", 0, "integer:254,integer:254", "half to even, within a Byte"},
+        {"UPDATE Store SET I = 40000", "I", 3349, "integer:1,integer:1", "an Integer holds -32768 to 32767"},
+        {"UPDATE Store SET D = 'n/a'", "D", 3421, "real:2.5,real:2.5", "no number"},
+        {"UPDATE Store SET D = D * 1e308", "D", 3349, "real:2.5,real:2.5", "2.5e308 is beyond a Double: was inf"},
+        {"UPDATE Store SET Dt = 'soon'", "Dt", 3421, "integer:0,integer:0", "no date"},
+        // 1900 to 1999 are 36,524 days (24 leap years), 1899-12-30 to 1900-01-01 two more; SQLite
+        // keeps a whole day number in a DATETIME column as an integer.
+        {"UPDATE Store SET Dt = '2000-01-02'", "Dt", 0, "integer:36527,integer:36527", "a date text is its day number"},
+        {"UPDATE Store SET T = '" + longText + "'", "T", 3163, "text:a,text:a", "300 characters into a Text(20)"},
+        {"INSERT INTO Store (ID, K) VALUES (3, 2.5)", "K", 0, "integer:1,integer:1,integer:2", "VALUES: half to even"},
+        {"INSERT INTO Store VALUES (3, 1e20, 1, 1, 1, 0, 'b')", "K", 3349, "integer:1,integer:1", "all columns, in order"},
+        {"INSERT INTO Store (ID, Y) VALUES (3, 'xyz')", "Y", 3421, "integer:1,integer:1", "VALUES: no number"},
+        {"INSERT INTO Store (ID, K) SELECT ID + 2, D FROM Store", "K", 0,
+         "integer:1,integer:1,integer:2,integer:2", "SELECT: 2.5 rounds half to even"},
+        {"INSERT INTO Store (ID, Y) SELECT ID + 2, ID * 200 FROM Store", "Y", 3349, "integer:1,integer:1",
+         "SELECT: 400 fails, so 200 is not added either"},
+        {"UPDATE Theirs SET X = 2.5", "X", 0, "real:2.5", "another program's table keeps what it is given"},
+    };
+    for (const Case& c : cases) {
+        other.Exec("DELETE FROM Store; INSERT INTO Store VALUES (1, 1, 1, 1, 2.5, 0, 'a'), (2, 1, 1, 1, 2.5, 0, 'a');"
+                   "DELETE FROM Theirs; INSERT INTO Theirs VALUES (1, 1)");
+        EXPECT_EQ(expectError([&] { db->Execute(c.sql); }), c.error) << c.why;
+        const std::string table = c.column == std::string("X") ? "Theirs" : "Store";
+        EXPECT_EQ(other.Text("SELECT group_concat(v, ',') FROM (SELECT typeof(" + std::string(c.column) + ") || ':' || " +
+                             c.column + " AS v FROM " + table + " ORDER BY ID)"),
+                  c.after)
+            << c.why;
+    }
+}
+
 // A text is bound with its end marked for SQLite; one that holds a zero byte
 // must still keep the bytes after it, and the size check counts characters.
 TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsCharacters) {

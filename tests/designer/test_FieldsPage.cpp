@@ -3,6 +3,7 @@
 #include "DesignerTestSupport.h"
 
 #include "designer/frmQuorb_Fields.h"
+#include "support/OtherProgram.h"
 #include "support/ShownText.h"
 
 #include <QGroupBox>
@@ -366,8 +367,9 @@ TEST_F(FieldsPage, StoredPositionsThatAreNoPlaceKeepEveryFieldAndSaveItsPlace) {
         vtest::ScenarioSpec spec = vtest::ScenarioOn("P", "Describe", r.source, "Out");
         spec.fields = {{"Score", "X"}, {"Score2", "X"}, {"Class", "G"}};
         const std::int32_t id = Store(spec);
-        m_db->Execute(std::string("UPDATE usysQuorbFields SET FieldDef_Ordinal_Position = ") + r.position +
-                      " WHERE FieldDef_Name = 'Score2' AND Scenario_ID = " + std::to_string(id));
+        vtest::OtherProgram(m_tmp.file("designer.db"))
+            .Exec(std::string("UPDATE usysQuorbFields SET FieldDef_Ordinal_Position = ") + r.position +
+                  " WHERE FieldDef_Name = 'Score2' AND Scenario_ID = " + std::to_string(id));
         Script script;
         dtest::Wizard wiz("Describe", r.source);
         wiz.SetScenario_ID(id);

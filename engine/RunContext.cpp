@@ -640,6 +640,28 @@ std::string RunContext::OutputNameRefusal(const std::string& name, const std::st
     return OutputTableRules::Refusal(name, cx);
 }
 
+namespace {
+
+std::string widthRefusal(const std::string& name, int columns, int limit) {
+    if (columns <= limit) return {};
+    return "The output table " + name + " would have " + std::to_string(columns) + " columns, more than the " +
+           std::to_string(limit) + " a table can hold: choose fewer fields or options that make fewer columns.";
+}
+
+} // namespace
+
+std::string RunContext::OutputWidthRefusal(const std::string& name, int columns, const std::string& sourceTable) const {
+    std::string refusal = OutputNameRefusal(name, sourceTable);
+    if (!refusal.empty()) return refusal;
+    DatabasePtr out = OutputDatabase();
+    if (!out) return {};
+    try {
+        return widthRefusal(name, columns, out->ColumnLimit());
+    } catch (const DaoError& e) {
+        return "The output table " + name + " could not be made: " + e.Description();
+    }
+}
+
 std::string RunContext::ReplaceOutputTable(const TableDefPtr& td, bool open, const std::function<std::string()>& reopen,
                                          const std::string& sourceTable) {
     DatabasePtr out = OutputDatabase();
@@ -649,12 +671,8 @@ std::string RunContext::ReplaceOutputTable(const TableDefPtr& td, bool open, con
     if (!refusal.empty()) return refusal;
     // A table the database cannot hold is refused before anything is touched.
     try {
-        const int columns = td->Fields().Count();
-        const int limit = out->ColumnLimit();
-        if (columns > limit)
-            return "The output table " + td->Name() + " would have " + std::to_string(columns) +
-                   " columns, more than the " + std::to_string(limit) +
-                   " a table can hold: choose fewer fields or options that make fewer columns.";
+        refusal = widthRefusal(td->Name(), td->Fields().Count(), out->ColumnLimit());
+        if (!refusal.empty()) return refusal;
     } catch (const DaoError& e) {
         return "The output table " + td->Name() + " could not be made: " + e.Description();
     }

@@ -196,6 +196,10 @@ public:
     // The message that refuses `name` as an output table of a run reading
     // `sourceTable`, or empty.
     std::string OutputNameRefusal(const std::string& name, const std::string& sourceTable) const;
+    // The message that refuses an output table `name` of `columns` columns
+    // (its name refused first, as ReplaceOutputTable would), or empty: an
+    // analysis whose columns come from the data asks before it builds them.
+    std::string OutputWidthRefusal(const std::string& name, int columns, const std::string& sourceTable) const;
     // A value of the current input record as a number; a value that is none
     // raises run-time error 13 naming the value, the field and the record.
     double DataValue(const dao::Variant& value, const std::string& field);

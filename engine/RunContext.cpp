@@ -1,5 +1,6 @@
 #include "engine/RunContext.h"
 
+#include "db/JetFunctions.h"
 #include "engine/Varnello.h"
 
 #include "engine/OutputTableRules.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -448,6 +450,25 @@ bool RunContext::Quorb_SameValue(const Variant& a, const Variant& b, bool bTextC
     if (bTextCompare) return a.Equals(b, true);
     if (m_binaryCompare) return b.IsString() && a.RawString() == b.RawString();
     return a.Equals(b, true);
+}
+
+std::string RunContext::SameValueKey(const Variant& v) const {
+    if (v.IsNull()) return "N";
+    if (v.IsString()) return m_binaryCompare ? "B" + v.RawString() : "T" + GeneralKey(v.RawString());
+    const VarType t = v.Type();
+    const bool whole = t == vbInteger || t == vbLong || t == vbBoolean || t == vbByte || t == vbLongLong;
+    if (whole && static_cast<long double>(v.ToDouble()) != static_cast<long double>(v.RawInt())) {
+        // A whole number no double holds equals no other number: its own key.
+        const long long n = v.RawInt();
+        std::string key(1 + sizeof n, 'I');
+        std::memcpy(key.data() + 1, &n, sizeof n);
+        return key;
+    }
+    double d = v.ToDouble();
+    if (d == 0) d = 0; // -0 and 0 are one value
+    std::string key(1 + sizeof d, 'D');
+    std::memcpy(key.data() + 1, &d, sizeof d);
+    return key;
 }
 
 void RunContext::Quorb_Msg(long r, bool bForce, const std::string& m) {

@@ -160,6 +160,12 @@ public:
     bool Quorb_SameRecords_b(std::int16_t n, bool bCompare, std::vector<dao::Variant>& previous,
                              const std::vector<dao::Variant>& current) const;
     bool Quorb_SameValue(const dao::Variant& value1, const dao::Variant& value2, bool bTextCompare) const;
+    // The key under which Quorb_SameValue(a, b, false) finds two values equal
+    // where both are texts or both are numbers (a text that reads as a number
+    // may equal a number; blobs have none): Nulls together; texts byte for
+    // byte under a binary collating order, else with letters in one case, as
+    // the queries' text order folds them; numbers by their value.
+    std::string SameValueKey(const dao::Variant& v) const;
     void Quorb_Msg(long record, bool bForce, const std::string& message);
     bool Quorb_UTIL_MakeTempDB();
     std::string Quorb_CreateTable(const dao::TableDefPtr& td, bool bOpen);

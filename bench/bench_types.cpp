@@ -206,6 +206,9 @@ std::vector<Job> makeJobs() {
          {{"K", "C"}}, Against::Read, 0, true);
     many("N Sample: Kruskal-Wallis / 1,000 samples", "N", "N Sample", {}, {{"Col", "C"}, {"X", "X"}, {"U", "X"}},
          Against::Stage, 3, true);
+    // Each of 10,000 groups meets a few of 30,000 samples, far apart in their list.
+    many("N Sample: K-W / 30,000 samples in 10,000 groups", "N", "N Sample", {},
+         {{"GrpMany", "G"}, {"K", "C"}, {"U", "X"}}, Against::Stage, 3, false);
     return jobs;
 }
 

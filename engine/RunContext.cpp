@@ -1,5 +1,6 @@
 #include "engine/RunContext.h"
 
+#include "db/JetFunctions.h"
 #include "engine/Varnello.h"
 
 #include "engine/OutputTableRules.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -450,6 +452,25 @@ bool RunContext::Quorb_SameValue(const Variant& a, const Variant& b, bool bTextC
     return a.Equals(b, true);
 }
 
+std::string RunContext::SameValueKey(const Variant& v) const {
+    if (v.IsNull()) return "N";
+    if (v.IsString()) return m_binaryCompare ? "B" + v.RawString() : "T" + GeneralKey(v.RawString());
+    const VarType t = v.Type();
+    const bool whole = t == vbInteger || t == vbLong || t == vbBoolean || t == vbByte || t == vbLongLong;
+    if (whole && static_cast<long double>(v.ToDouble()) != static_cast<long double>(v.RawInt())) {
+        // A whole number no double holds equals no other number: its own key.
+        const long long n = v.RawInt();
+        std::string key(1 + sizeof n, 'I');
+        std::memcpy(key.data() + 1, &n, sizeof n);
+        return key;
+    }
+    double d = v.ToDouble();
+    if (d == 0) d = 0; // -0 and 0 are one value
+    std::string key(1 + sizeof d, 'D');
+    std::memcpy(key.data() + 1, &d, sizeof d);
+    return key;
+}
+
 void RunContext::Quorb_Msg(long r, bool bForce, const std::string& m) {
     // A stop asked for from another thread ends the analysis here, at the
     // record it counts: run-time error 18, which the run turns into its
@@ -640,6 +661,28 @@ std::string RunContext::OutputNameRefusal(const std::string& name, const std::st
     return OutputTableRules::Refusal(name, cx);
 }
 
+namespace {
+
+std::string widthRefusal(const std::string& name, int columns, int limit) {
+    if (columns <= limit) return {};
+    return "The output table " + name + " would have " + std::to_string(columns) + " columns, more than the " +
+           std::to_string(limit) + " a table can hold: choose fewer fields or options that make fewer columns.";
+}
+
+} // namespace
+
+std::string RunContext::OutputWidthRefusal(const std::string& name, int columns, const std::string& sourceTable) const {
+    std::string refusal = OutputNameRefusal(name, sourceTable);
+    if (!refusal.empty()) return refusal;
+    DatabasePtr out = OutputDatabase();
+    if (!out) return {};
+    try {
+        return widthRefusal(name, columns, out->ColumnLimit());
+    } catch (const DaoError& e) {
+        return "The output table " + name + " could not be made: " + e.Description();
+    }
+}
+
 std::string RunContext::ReplaceOutputTable(const TableDefPtr& td, bool open, const std::function<std::string()>& reopen,
                                          const std::string& sourceTable) {
     DatabasePtr out = OutputDatabase();
@@ -649,12 +692,8 @@ std::string RunContext::ReplaceOutputTable(const TableDefPtr& td, bool open, con
     if (!refusal.empty()) return refusal;
     // A table the database cannot hold is refused before anything is touched.
     try {
-        const int columns = td->Fields().Count();
-        const int limit = out->ColumnLimit();
-        if (columns > limit)
-            return "The output table " + td->Name() + " would have " + std::to_string(columns) +
-                   " columns, more than the " + std::to_string(limit) +
-                   " a table can hold: choose fewer fields or options that make fewer columns.";
+        refusal = widthRefusal(td->Name(), td->Fields().Count(), out->ColumnLimit());
+        if (!refusal.empty()) return refusal;
     } catch (const DaoError& e) {
         return "The output table " + td->Name() + " could not be made: " + e.Description();
     }

@@ -161,6 +161,12 @@ public:
     bool Quorb_SameRecords_b(std::int16_t n, bool bCompare, std::vector<dao::Variant>& previous,
                              const std::vector<dao::Variant>& current) const;
     bool Quorb_SameValue(const dao::Variant& value1, const dao::Variant& value2, bool bTextCompare) const;
+    // The key under which Quorb_SameValue(a, b, false) finds two values equal
+    // where both are texts or both are numbers (a text that reads as a number
+    // may equal a number; blobs have none): Nulls together; texts byte for
+    // byte under a binary collating order, else with letters in one case, as
+    // the queries' text order folds them; numbers by their value.
+    std::string SameValueKey(const dao::Variant& v) const;
     void Quorb_Msg(long record, bool bForce, const std::string& message);
     bool Quorb_UTIL_MakeTempDB();
     std::string Quorb_CreateTable(const dao::TableDefPtr& td, bool bOpen);
@@ -197,6 +203,10 @@ public:
     // The message that refuses `name` as an output table of a run reading
     // `sourceTable`, or empty.
     std::string OutputNameRefusal(const std::string& name, const std::string& sourceTable) const;
+    // The message that refuses an output table `name` of `columns` columns
+    // (its name refused first, as ReplaceOutputTable would), or empty: an
+    // analysis whose columns come from the data asks before it builds them.
+    std::string OutputWidthRefusal(const std::string& name, int columns, const std::string& sourceTable) const;
     // A value of the current input record as a number; a value that is none
     // raises run-time error 13 naming the value, the field and the record.
     double DataValue(const dao::Variant& value, const std::string& field);

@@ -135,27 +135,6 @@ const Moments& CAnova::Cell(int x, int i, int j) const {
     return m_cells[sz(x)][sz(i)][sz(slots[sz(j)])];
 }
 
-std::string CAnova::ValueKey(const Variant& v) const {
-    // The key under which Quorb_SameValue finds two values equal: Nulls
-    // together; texts as they are (byte for byte under a binary collating
-    // order) or with letters in one case, as the queries' text order folds
-    // them; other values by their number.
-    if (v.IsNull()) return "N";
-    if (v.IsString()) return Cx().BinaryCompare() ? "B" + v.RawString() : "T" + GeneralKey(v.RawString());
-    if (isWhole(v) && static_cast<long double>(v.ToDouble()) != exactNumber(v)) {
-        // A whole number no double holds equals no other number: its own key.
-        const long long n = v.RawInt();
-        std::string key(1 + sizeof n, 'I');
-        std::memcpy(key.data() + 1, &n, sizeof n);
-        return key;
-    }
-    double d = v.ToDouble();
-    if (d == 0) d = 0; // -0 and 0 are one value
-    std::string key(1 + sizeof d, 'D');
-    std::memcpy(key.data() + 1, &d, sizeof d);
-    return key;
-}
-
 // The groups of the current group of records, by value (only the groups
 // met in it take part in its output).
 std::vector<int> CAnova::GroupOrder(int i) const {
@@ -279,7 +258,7 @@ void CAnova::CalcData() {
                 if (v.IsString()) m_sawText[sz(i)] = 1;
                 else if (!v.IsNull()) m_sawOther[sz(i)] = 1;
                 auto& index = m_groupIndex[sz(i)];
-                const std::string key = ValueKey(v);
+                const std::string key = eng.SameValueKey(v);
                 if (m_sawText[sz(i)] && m_sawOther[sz(i)]) {
                     for (int k = 1; k < static_cast<int>(g.size()); ++k)
                         if (eng.Quorb_SameValue(g[sz(k)], v, false)) {

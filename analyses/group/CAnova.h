@@ -111,10 +111,9 @@ private:
 
     // Finding a record's group costs the same however many groups there are:
     // per compare field, each group's index under the key of its value
-    // (ValueKey), and whether the field has held both texts and other
+    // (RunContext::SameValueKey), and whether the field has held both texts and other
     // values (a text may then equal a number, and the groups are compared
     // one by one instead).
-    std::string ValueKey(const dao::Variant& v) const;
     std::vector<std::unordered_map<std::string, int>> m_groupIndex;
     std::vector<char> m_sawText, m_sawOther;
 

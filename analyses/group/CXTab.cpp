@@ -313,6 +313,9 @@ std::string CXTab::Steps() {
         Progress("Creating output table");
         msg = CreateOutput_b();
     }
+    // A row's cells, one per column value and data field: made once the
+    // output table is known to hold a column for each value.
+    if (Going(msg)) m_rowCells.assign(sz(m_nCols) * sz(m_nX), Cell());
     if (Going(msg)) msg = MakeWorkDatabase();
     if (Going(msg)) msg = CreateTemp_b();
     if (Going(msg) && m_chi) msg = CreateChi_b();
@@ -404,7 +407,6 @@ std::string CXTab::CreateColumns() {
         for (auto& [key, k] : index) m_colIndex.emplace(key, position[sz(k)]);
         m_bNull = m_colValues[1].IsNull();
         m_colCache = 0;
-        m_rowCells.assign(sz(m_nCols) * sz(m_nX), Cell());
         return {};
     });
 }
@@ -530,6 +532,12 @@ std::string CXTab::CreateOutput_b() {
         AddTableField(td, "DataType", dbText, ord, 17);
         AddTableField(td, "RowSummary", dbDouble, ord, 0);
         for (const char* n : {"DataField", "DataType", "RowSummary"}) taken.push_back(n);
+        // A column field of more values than a table holds columns is refused
+        // before a name and a field are made for each value (a field of
+        // 1,000,000 values took 1 GB to be told so).
+        const int columns = td->Fields().Count() + m_nCols;
+        if (const DatabasePtr& out = Cx().OutputDatabase(); out && columns > out->ColumnLimit())
+            return Cx().OutputWidthRefusal(td->Name(), columns, m_s.Table);
         m_colNames = ColumnNames(std::vector<std::string>(m_cols.begin() + 1, m_cols.end()), m_bNull, taken);
         m_colNames.insert(m_colNames.begin(), std::string());
         for (int k = 1; k <= m_nCols; ++k) AddTableField(td, m_colNames[sz(k)], dbDouble, ord, 0);

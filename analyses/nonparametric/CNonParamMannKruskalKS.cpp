@@ -37,6 +37,10 @@ struct ValueRun {
 };
 constexpr std::size_t HeldRuns = std::size_t(1) << 16;
 
+// The compare values a record's value is compared with one by one before the
+// index of their keys is made and asked.
+constexpr std::int64_t FewValues = 64;
+
 class CursorRuns {
 public:
     explicit CursorRuns(SortStage::Cursor& c) : m_c(c), m_r(c.Next() ? c.Row() : nullptr) {}
@@ -221,7 +225,41 @@ bool CNonParamMannKruskalKS::FindGroup(const Variant& value, std::int64_t& index
             return true;
         }
     }
-    for (std::int64_t i = 1; i <= m_count; ++i) {
+    // The first value the record's value equals. The list's first values are
+    // compared one by one; beyond them, where the list and the value are
+    // both texts or both numbers, the index of the list's keys gives the
+    // first value under the value's key, which is the first it equals (the
+    // groups of a record each met samples far apart in the list, one by one,
+    // each record compared with every value before its own).
+    const std::int64_t few = std::min<std::int64_t>(m_count, FewValues);
+    for (std::int64_t i = 1; i <= few; ++i) {
+        if (cx.Quorb_SameValue(m_values[static_cast<std::size_t>(i)], value, false)) {
+            index = i;
+            return true;
+        }
+    }
+    if (few == m_count) return false;
+    if (!m_keyed) {
+        m_keyed = true;
+        for (std::int64_t i = 1; i <= m_count; ++i) {
+            const Variant& v = m_values[static_cast<std::size_t>(i)];
+            if (v.IsString()) m_listTexts = true;
+            else if (v.IsNumber()) m_listNumbers = true;
+            else if (!v.IsNull()) m_listOther = true;
+        }
+        if (!m_listOther)
+            for (std::int64_t i = 1; i <= m_count; ++i)
+                m_byKey.emplace(cx.SameValueKey(m_values[static_cast<std::size_t>(i)]), i);
+    }
+    const bool keyed = !m_listOther && (value.IsNull() || (value.IsString() && !m_listNumbers) ||
+                                        (value.IsNumber() && !m_listTexts));
+    if (keyed) {
+        const auto it = m_byKey.find(cx.SameValueKey(value));
+        if (it == m_byKey.end()) return false;
+        index = it->second;
+        return true;
+    }
+    for (std::int64_t i = few + 1; i <= m_count; ++i) {
         if (cx.Quorb_SameValue(m_values[static_cast<std::size_t>(i)], value, false)) {
             index = i;
             return true;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class SortStage;
@@ -78,6 +79,13 @@ private:
     std::vector<dao::Variant> m_values; // distinct compare values, 1-based
     std::int64_t m_count = 0;
     std::int64_t m_groupIndex = 0;
+    // The first compare value under each key (RunContext::SameValueKey),
+    // made when a record's value is not among the first values of the list:
+    // a group's records then find their sample at once however many values
+    // there are. Empty while not needed; `m_keyed` tells whether it is made,
+    // `m_listTexts`/`m_listNumbers`/`m_listOther` what kinds the list holds.
+    std::unordered_map<std::string, std::int64_t> m_byKey;
+    bool m_keyed = false, m_listTexts = false, m_listNumbers = false, m_listOther = false;
     std::int64_t m_unmatched = 0;
     std::vector<Cell> m_cells;                  // by (sample, data field)
     std::vector<std::vector<std::int64_t>> m_active; // by data field: the samples with a value in the group

@@ -9,6 +9,7 @@
 #include "OutputCells.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace dao;
 using namespace atest;
@@ -263,4 +264,29 @@ TEST_F(MannKruskalTest, HugeWholeWeightsKeepUAndHWithinTheirRange) {
         ASSERT_EQ(out.size(), 1u) << c.why;
         ExpectCells(out[0], c.values, c.why);
     }
+}
+
+TEST_F(MannKruskalTest, ARecordFindsItsSampleAmongManyCompareValuesAsOneByOneComparisonFindsIt) {
+    // 80 compare values s00..s79, each once in group "b"; group "a" meets
+    // three of them far down the list, one of them also spelt "S75", which
+    // the queries' text order takes for "s75". Ranks by X: in "a" s70 holds
+    // ranks 1 and 4, s75 ranks 2 and 5, s79 rank 3: ΣR²/n = 25/2 + 49/2 + 9
+    // = 46, H = 12/(5·6)·46 − 3·6 = 0.4. In "b" each sample holds one rank
+    // of 1..80: ΣR² = 80·81·161/6, H = 12/(80·81)·173880 − 3·81 = 79.
+    std::vector<Row> rows = {{"a", "s70", 1.0}, {"a", "s70", 4.0}, {"a", "s75", 2.0}, {"a", "S75", 5.0},
+                             {"a", "s79", 3.0}};
+    for (int i = 0; i < 80; ++i) {
+        char s[8];
+        std::snprintf(s, sizeof s, "s%02d", i);
+        rows.push_back({"b", s, double(i + 1)});
+    }
+    Replace("Data", {{"G", dbText, 5}, {"S", dbText, 5}, {"X"}}, rows);
+    vtest::ScenarioSpec s = scenario("N Sample", false);
+    s.fields = {{"G", "G"}, {"S", "C"}, {"X", "X"}};
+    auto out = RunAndRead(s, "Out");
+    ASSERT_EQ(out.size(), 2u);
+    ExpectCells(out[0], {{"Count", 5}, {"Missing", 0}, {"Groups", 3}}, "a");
+    ExpectCellsNear(out[0], {{"H", 0.4}}, 1e-12, "a");
+    ExpectCells(out[1], {{"Count", 80}, {"Missing", 0}, {"Groups", 80}}, "b");
+    ExpectCellsNear(out[1], {{"H", 79}}, 1e-12, "b");
 }

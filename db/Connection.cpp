@@ -539,6 +539,14 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
     if (msg.find("misuse of aggregate") != std::string::npos || msg.find("GROUP BY") != std::string::npos)
         throw DaoError(3122, "You tried to execute a query that does not include the specified expression as part of an aggregate function (" + msg + ").", rc, sql);
     if (JetFunctionErrorNumber(msg) == 3354) throw DaoError(3354, msg + ".", rc, sql);
+    // INSERT INTO whose values or query give another number of values than
+    // the fields it fills. Where the query's values are converted for their
+    // fields on the way in, SQLite names the query by the name it is given
+    // inside the statement ("table __stored has 7 values for 2 columns"),
+    // which no user wrote.
+    if (msg.find(" values were supplied") != std::string::npos ||
+        (msg.find(" values for ") != std::string::npos && msg.size() > 8 && msg.compare(msg.size() - 8, 8, " columns") == 0))
+        throw DaoError(3346, "Number of query values and destination fields are not the same.", rc, sql);
     if (msg.rfind("no such function: ", 0) == 0)
         throw DaoError(3085, "Undefined function '" + afterColon(msg) + "' in expression.", rc, sql);
     throw DaoError(3000 + 146, "Query failed: " + msg + ".", rc, sql);

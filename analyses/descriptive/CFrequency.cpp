@@ -332,9 +332,15 @@ std::string CFrequency::DescFreqInit_ZUR(RunContext& cx, bool bRoundWidth, std::
         // reads 7; 10^(L - 1) gives a pad of 1.2000000000000002 for a range
         // of 12, and 0, one width above the start, fell above the first
         // interval's high border. A start whose fifteen digits would lose
-        // the pad below the smallest value (1e9 - 1e-8) is kept as it is.
+        // the pad below the smallest value (1e9 - 1e-8) is kept as it is, and
+        // so is one whose fifteen digits lie so far below it that the
+        // intervals would end below the largest value: 123456.789012345 to
+        // 123456.789012399 in 7 intervals start at 123456.78901234446, whose
+        // fifteen digits end them at 123456.7890123985.
         width = RaiseLastDigit(width, 0);
-        if (!lowerIncluded && FifteenDigitForm(start) < mn) start = FifteenDigitForm(start);
+        if (const double shown = FifteenDigitForm(start);
+            !lowerIncluded && shown < mn && CellOf(mx, shown, width, intervals, lowerIncluded) <= intervals)
+            start = shown;
         // A value is placed by the quotient (x − start) / width, taken on
         // decimal forms of 15 digits where start and width have them, else
         // in doubles. A width such as 7.7/2, which as a double is a little

@@ -231,6 +231,31 @@ TEST_F(FrequencyTest, DefaultIntervalsCountAWholeValueOnABorderWhereThePrintedBo
     }
 }
 
+TEST_F(FrequencyTest, DefaultIntervalsCountEveryValue) {
+    // Default intervals span the data, so their counts add up to the number
+    // of values, whatever the border rule.
+    const struct {
+        std::vector<double> x;
+        std::int16_t n;
+        const char* border;
+        const char* why;
+    } cases[] = {
+        {{123456.789012345, 123456.789012346, 123456.789012399}, 7, "Upper",
+         "start 123456.78901234446 printed as 123456.789012344 ended the intervals at 123456.7890123985"},
+        {{123456.789012345, 123456.789012346, 123456.789012399}, 13, "Upper", "the same start, 13 intervals"},
+        {{-14, -7, 0}, 11, "Upper", "below 0"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> data;
+        for (double v : c.x) data.push_back({v});
+        Replace("Data", {{"X", dbDouble}}, data);
+        double total = 0;
+        for (const auto& r : RunAndRead(frequencySpec(defaultIntervals(c.n, c.border), {{"X", "X"}}, Numbered("Out"))))
+            total += r.Num("Count");
+        EXPECT_EQ(total, static_cast<double>(c.x.size())) << c.why;
+    }
+}
+
 TEST_F(FrequencyTest, DefaultIntervalsOfEqualValuesWithTheUpperBorderIncludedCountThemInsteadOfBelowTheFirstInterval) {
     // All values 5: no range and no pad, width 1. With the lower border the
     // intervals start at 5, [5, 6) holding the three values; with the upper

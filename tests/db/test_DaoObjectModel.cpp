@@ -331,6 +331,10 @@ TEST_F(DaoTest, ActionQueriesStoredValuesBeyondTheirFieldsTypeOrSizeIntoATableTh
         {"INSERT INTO Store (ID, Y) SELECT ID + 2, ID * 200 FROM Store", "Y", 3349, "integer:1,integer:1",
          "SELECT: 400 fails, so 200 is not added either"},
         {"UPDATE Theirs SET X = 2.5", "X", 0, "real:2.5", "another program's table keeps what it is given"},
+        // Two values for seven fields: refused by their count, not by a name inside the statement.
+        {"INSERT INTO Store SELECT * FROM Theirs", "K", 3346, "integer:1,integer:1", "the query's two columns"},
+        {"INSERT INTO Store SELECT ID FROM Theirs", "K", 3346, "integer:1,integer:1", "the query's one column"},
+        {"INSERT INTO Store (ID, K) VALUES (3)", "K", 3346, "integer:1,integer:1", "one value for two fields"},
     };
     for (const Case& c : cases) {
         other.Exec("DELETE FROM Store; INSERT INTO Store VALUES (1, 1, 1, 1, 2.5, 0, 'a'), (2, 1, 1, 1, 2.5, 0, 'a');"

@@ -643,6 +643,9 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
         {"SELECT V INTO T2 FROM T", err::TableExists, 0, "refused: the table exists"},
         {"SELECT V INTO qask FROM T", err::ObjectExists, 0, "refused: a saved query asking for a parameter has the name"},
         {"SELECT V INTO qPurge FROM T", err::ObjectExists, 0, "refused: a saved action query has the name"},
+        {"PARAMETERS P Long; DELETE FROM T", err::ParametersExpected, 0, "refused: a declared parameter is unset"},
+        {"PARAMETERS [Low Bound] Long; UPDATE T SET V = 0", err::ParametersExpected, 0, "refused: unset, though unused"},
+        {"PARAMETERS P Text (5); INSERT INTO T (V) SELECT V FROM T", err::ParametersExpected, 0, "refused: unset"},
         {"DELETE FROM T WHERE V < 25", 0, 2, "1 and 20"},
     };
     for (const Case& c : cases) {

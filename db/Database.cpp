@@ -199,6 +199,8 @@ void Database::Execute(const std::string& sql, int options) {
     m_recordsAffected = 0;
     JetSqlTranslator::Options opts;
     opts.aliasFor = [c](const std::string& path) { return c->AliasFor(path); };
+    std::weak_ptr<Connection> weak = c;
+    opts.storedQuery = [this, weak](const std::string& name) { return queryWithoutView(weak.lock(), name); };
     AskColumnsOf([c] { return c; }, opts);
     // A table this layer made holds each value as its field's type and size
     // (the runs rely on it, see KeepsDeclaredType): UPDATE and INSERT INTO

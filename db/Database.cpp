@@ -199,6 +199,8 @@ void Database::Execute(const std::string& sql, int options) {
     m_recordsAffected = 0;
     JetSqlTranslator::Options opts;
     opts.aliasFor = [c](const std::string& path) { return c->AliasFor(path); };
+    std::weak_ptr<Connection> weak = c;
+    opts.storedQuery = [this, weak](const std::string& name) { return queryWithoutView(weak.lock(), name); };
     AskColumnsOf([c] { return c; }, opts);
     // A table this layer made holds each value as its field's type and size
     // (the runs rely on it, see KeepsDeclaredType): UPDATE and INSERT INTO
@@ -206,6 +208,11 @@ void Database::Execute(const std::string& sql, int options) {
     opts.storedColumns = [c](const std::string& table) { return c->StoredColumns(table); };
     TranslatedSql t = JetSqlTranslator::Translate(sql, opts);
     if (t.kind() == TranslatedSql::Kind::Select) throw DaoError(3065, "Cannot execute a select query.", 0, sql);
+    // A declared parameter has no value here, whether or not the statement
+    // uses it: the statement is not run.
+    if (!t.parameters().empty())
+        throw DaoError(err::ParametersExpected,
+                       "Too few parameters. Expected " + std::to_string(t.parameters().size()) + ".", 0, sql);
     bool failOnError = (options & dbFailOnError) != 0;
     (void)failOnError; // every statement here is atomic: it either applies whole or fails
     if (t.kind() == TranslatedSql::Kind::MakeTable) {

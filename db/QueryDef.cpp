@@ -59,7 +59,10 @@ std::optional<std::string> viewStatement(Connection& c, const std::string& name,
         JetSqlTranslator::Options opts;
         AskColumnsOf([&c] { return &c; }, opts);
         TranslatedSql t = JetSqlTranslator::Translate(sql, opts);
-        if (t.kind() != TranslatedSql::Kind::Select || !t.attachments().empty()) return std::nullopt;
+        // A query that declares parameters asks for their values even where
+        // its statement does not use them: it has no view either.
+        if (t.kind() != TranslatedSql::Kind::Select || !t.attachments().empty() || !t.parameters().empty())
+            return std::nullopt;
         return "CREATE VIEW " + QuoteIdent(name) + " AS " + t.text();
     } catch (const DaoError&) {
         // A query that needs parameters has no view; opening it reports error 3061.

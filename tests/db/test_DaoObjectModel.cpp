@@ -627,6 +627,7 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
     daotest::MakeTable(*db, "T", {{"V", dbLong}, {"S", dbText, 5}});
     db->CreateQueryDef("qAsk", "SELECT V FROM T WHERE V > [Lowest]");
     db->CreateQueryDef("qPurge", "DELETE FROM T WHERE V < 0");
+    db->CreateQueryDef("qAskUnused", "PARAMETERS P Long; SELECT V FROM T");
     struct Case {
         const char* sql;
         long error;
@@ -643,6 +644,10 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
         {"SELECT V INTO T2 FROM T", err::TableExists, 0, "refused: the table exists"},
         {"SELECT V INTO qask FROM T", err::ObjectExists, 0, "refused: a saved query asking for a parameter has the name"},
         {"SELECT V INTO qPurge FROM T", err::ObjectExists, 0, "refused: a saved action query has the name"},
+        {"PARAMETERS P Long; DELETE FROM T", err::ParametersExpected, 0, "refused: a declared parameter is unset"},
+        {"PARAMETERS [Low Bound] Long; UPDATE T SET V = 0", err::ParametersExpected, 0, "refused: unset, though unused"},
+        {"PARAMETERS P Text (5); INSERT INTO T (V) SELECT V FROM T", err::ParametersExpected, 0, "refused: unset"},
+        {"DELETE FROM T WHERE V IN (SELECT V FROM qAskUnused)", err::ParametersExpected, 0, "refused: reads a query asking"},
         {"DELETE FROM T WHERE V < 25", 0, 2, "1 and 20"},
     };
     for (const Case& c : cases) {
@@ -653,6 +658,7 @@ TEST_F(DaoTest, RecordsAffectedCountsTheLastStatementAndAFailedOneChangesNothing
     EXPECT_EQ(daotest::ColumnOf(*db, "SELECT V FROM T2 ORDER BY V"), (std::vector<long>{30, 40}));
     EXPECT_EQ(db->QueryDefs()("qPurge")->Type(), dbQDelete);
     EXPECT_EQ(expectError([&] { db->OpenRecordset("qAsk"); }), err::ParametersExpected);
+    EXPECT_EQ(expectError([&] { db->OpenRecordset("SELECT V FROM qAskUnused"); }), err::ParametersExpected);
 }
 
 // A make-table query gives each field it shows as it is the type and size

@@ -198,13 +198,16 @@ void CNonParamSign::WriteSign() {
         if (std::isfinite(m)) mean = m;
     }
     // Weighted counts are summed exactly and brought to whole numbers once:
-    // [test][below, equal, above], the tests Mean, Median, Custom.
-    double counts[3][3] = {};
+    // [test][below, equal, above], the tests Mean, Median, Custom. They are
+    // kept to twice a double's digits: added one double at a time, 25
+    // weights of 0.1 came to 2.500000000000001, which rounds to 3 where 2.5
+    // rounds to 2.
+    DoubleDouble counts[3][3] = {};
     auto count = [&counts](int t, double value, double x, double w) {
-        if (x < value) counts[t][0] += w;
-        else if (x == value) counts[t][1] += w;
-        else counts[t][2] += w;
+        DoubleDouble& c = counts[t][x < value ? 0 : x == value ? 1 : 2];
+        c = c + w;
     };
+    auto whole = [](const DoubleDouble& c) { return WholeCount(c.IsFinite() ? c.ToDouble() : c.hi); };
     // The median: unweighted, the middle value or the mean of the two middle
     // ones; weighted, the first value at which the running weight reaches
     // half the total.
@@ -252,7 +255,7 @@ void CNonParamSign::WriteSign() {
     RecordsetPtr out = Cx().OutputRecordset();
     for (int t = 0; t < 3; ++t) {
         if (!tests[t].on) continue;
-        const std::int64_t nb = WholeCount(counts[t][0]), ne = WholeCount(counts[t][1]), na = WholeCount(counts[t][2]);
+        const std::int64_t nb = whole(counts[t][0]), ne = whole(counts[t][1]), na = whole(counts[t][2]);
         out->AddNew();
         m_outColumns.Write(out, m_s.nG, m_work, GroupValues(), static_cast<std::int16_t>(m_s.nG + 1), "Count", "Missing",
                         m_s.bW, m_W, static_cast<long>(GroupRecords()), static_cast<long>(m_used), 0, Variant::Null(),

@@ -165,6 +165,14 @@ void CNonParamSign::WriteData() {
     else Guard("WriteData", [&] { WriteSign(); });
 }
 
+// A group is written when its weight sum is above 1, on the sum of the
+// weights as typed: added one double at a time, 0.2, 0.4, 0.3 and 0.1 come
+// to 1.0000000000000002, and a group of weight 1 was written.
+bool CNonParamSign::MoreThanOneCase() const {
+    const double W = m_sumW.IsFinite() ? m_sumW.ToDouble() : m_W;
+    return W > 1;
+}
+
 double CNonParamSign::SignTest(std::int64_t n, std::int64_t k) {
     if (n <= 0) return 1.0;
     if (k < 0) return 0.0;
@@ -184,7 +192,7 @@ double CNonParamSign::SignTest(std::int64_t n, std::int64_t k) {
 }
 
 void CNonParamSign::WriteSign() {
-    if (m_W <= 1) return;
+    if (!MoreThanOneCase()) return;
     // About the first value: a sum of values near 1e15 drops their spread.
     // In quarters where the deviations' sum is beyond a double's range.
     double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
@@ -293,7 +301,7 @@ double CNonParamSign::FitProb(double z) {
 }
 
 void CNonParamSign::WriteFit() {
-    if (m_W <= 1) return;
+    if (!MoreThanOneCase()) return;
     // Deviations from the first value K keep the digits of a large common offset.
     // Values spanning beyond a double's range (-1.5e308 to 1.7e308) are
     // taken in quarters (f = 1/4, exact), their mean from the quarters'

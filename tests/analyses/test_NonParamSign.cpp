@@ -186,6 +186,11 @@ TEST_F(SignFitTest, GroupsWithWeightOneOrLessGetNoRowAndMissingCountsUnusedRecor
     ExpectCells(out[0], {{"Count", 2}, {"Observations", 2}, {"Missing", 3}});
     out = run({{5.0, 1.0}, {6.0, 0.0}}, scenario("Sign Test", true, {{"SignMean", true}, {"SignCustom", true}}));
     EXPECT_TRUE(out.empty());
+    // AGroupOfDecimalWeightsSummingToOneGetsNoRow: 2 + 4 + 3 + 1 tenths are one
+    // case (added one double at a time they came to 1.0000000000000002).
+    const std::vector<Row> one = {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}};
+    EXPECT_TRUE(run(one, scenario("Sign Test", true, {{"SignMean", true}})).empty()) << "sign test";
+    EXPECT_TRUE(run(one, scenario("K-S Fit", true, {{"FitUniform", true}})).empty()) << "K-S fit";
 }
 
 TEST_F(SignFitTest, KolmogorovSmirnovFitToUniformNormalAndPoisson) {

@@ -296,7 +296,8 @@ void Moments::Add(double x, double w) {
         m_m2 += term;
         m_meanDev += deltaB;
     }
-    m_w = wn;
+    m_wSum = m_wSum + w;
+    m_w = m_wSum.IsFinite() ? m_wSum.ToDouble() : wn;
 }
 
 double Moments::Mean() const noexcept {

@@ -22,6 +22,8 @@
 //   skewness    W·M3 / ((W − 1)(W − 2)·s³), s² the "N-1" variance
 //   kurtosis    W(W + 1)·M4 / ((W − 1)(W − 2)(W − 3)·s⁴) − 3(W − 1)² / ((W − 2)(W − 3))
 // Integer weights give the same results as repeating the values.
+#include "engine/DoubleDouble.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,7 +134,12 @@ private:
     double scaledVariance(const std::string& method) const noexcept;
 
     std::int32_t m_count = 0;
+    // W, the double nearest the weights' sum kept to twice a double's digits
+    // in m_wSum: added one double at a time, 0.2, 0.4, 0.3 and 0.1 come to
+    // 1.0000000000000002, and W − 1 left a variance near 4e15 where there is
+    // none.
     double m_w = 0;
+    DoubleDouble m_wSum;
     // The deviations and their sums are held in the unit 2^m_scaleExp (its
     // powers for M2, M3, M4), Σwx² in the unit 2^(2·m_sqScaleExp).
     int m_scaleExp = 0;

@@ -165,6 +165,14 @@ void CNonParamSign::WriteData() {
     else Guard("WriteData", [&] { WriteSign(); });
 }
 
+// A group is written when its weight sum is above 1, on the sum of the
+// weights as typed: added one double at a time, 0.2, 0.4, 0.3 and 0.1 come
+// to 1.0000000000000002, and a group of weight 1 was written.
+bool CNonParamSign::MoreThanOneCase() const {
+    const double W = m_sumW.IsFinite() ? m_sumW.ToDouble() : m_W;
+    return W > 1;
+}
+
 double CNonParamSign::SignTest(std::int64_t n, std::int64_t k) {
     if (n <= 0) return 1.0;
     if (k < 0) return 0.0;
@@ -184,7 +192,7 @@ double CNonParamSign::SignTest(std::int64_t n, std::int64_t k) {
 }
 
 void CNonParamSign::WriteSign() {
-    if (m_W <= 1) return;
+    if (!MoreThanOneCase()) return;
     // About the first value: a sum of values near 1e15 drops their spread.
     // In quarters where the deviations' sum is beyond a double's range.
     double mean = std::isfinite(m_dev) ? m_first + m_dev / m_W : (m_first * 0.25 + m_devQuarter) * 4;
@@ -198,13 +206,16 @@ void CNonParamSign::WriteSign() {
         if (std::isfinite(m)) mean = m;
     }
     // Weighted counts are summed exactly and brought to whole numbers once:
-    // [test][below, equal, above], the tests Mean, Median, Custom.
-    double counts[3][3] = {};
+    // [test][below, equal, above], the tests Mean, Median, Custom. They are
+    // kept to twice a double's digits: added one double at a time, 25
+    // weights of 0.1 came to 2.500000000000001, which rounds to 3 where 2.5
+    // rounds to 2.
+    DoubleDouble counts[3][3] = {};
     auto count = [&counts](int t, double value, double x, double w) {
-        if (x < value) counts[t][0] += w;
-        else if (x == value) counts[t][1] += w;
-        else counts[t][2] += w;
+        DoubleDouble& c = counts[t][x < value ? 0 : x == value ? 1 : 2];
+        c = c + w;
     };
+    auto whole = [](const DoubleDouble& c) { return WholeCount(c.IsFinite() ? c.ToDouble() : c.hi); };
     // The median: unweighted, the middle value or the mean of the two middle
     // ones; weighted, the first value at which the running weight reaches
     // half the total.
@@ -252,7 +263,7 @@ void CNonParamSign::WriteSign() {
     RecordsetPtr out = Cx().OutputRecordset();
     for (int t = 0; t < 3; ++t) {
         if (!tests[t].on) continue;
-        const std::int64_t nb = WholeCount(counts[t][0]), ne = WholeCount(counts[t][1]), na = WholeCount(counts[t][2]);
+        const std::int64_t nb = whole(counts[t][0]), ne = whole(counts[t][1]), na = whole(counts[t][2]);
         out->AddNew();
         m_outColumns.Write(out, m_s.nG, m_work, GroupValues(), static_cast<std::int16_t>(m_s.nG + 1), "Count", "Missing",
                         m_s.bW, m_W, static_cast<long>(GroupRecords()), static_cast<long>(m_used), 0, Variant::Null(),
@@ -290,7 +301,7 @@ double CNonParamSign::FitProb(double z) {
 }
 
 void CNonParamSign::WriteFit() {
-    if (m_W <= 1) return;
+    if (!MoreThanOneCase()) return;
     // Deviations from the first value K keep the digits of a large common offset.
     // Values spanning beyond a double's range (-1.5e308 to 1.7e308) are
     // taken in quarters (f = 1/4, exact), their mean from the quarters'

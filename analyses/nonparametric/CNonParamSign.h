@@ -70,6 +70,7 @@ private:
     std::string CreateOutputFit();
     void WriteSign();
     void WriteFit();
+    bool MoreThanOneCase() const;
     void ExplainNoPoissonFit(double mean);
     // f is the unit the deviations, meanDev and sd are taken in: 1, or 1/4
     // for values spanning beyond a double's range.

@@ -9,6 +9,13 @@
 
 using namespace dao;
 
+namespace {
+
+// A weight sum as the double nearest the sum of its weights.
+double sumOf(const DoubleDouble& sum) { return sum.IsFinite() ? sum.ToDouble() : sum.hi; }
+
+} // namespace
+
 CNonParamWald::CNonParamWald(const Settings& settings)
     : AnalysisRoad(settings, "Quorb_NonParametricRuns", "the runs test"), m_s(settings) {}
 
@@ -133,9 +140,9 @@ std::string CNonParamWald::CreateOutput() {
 void CNonParamWald::InitData() {
     m_valid = 0;
     for (int s = 0; s < 3; ++s) {
-        m_cases[s] = 0;
+        m_cases[s] = DoubleDouble();
         m_present[s] = false;
-        m_block[s] = 0;
+        m_block[s] = DoubleDouble();
     }
     m_minRuns = m_maxRuns = m_tiedBlocks = m_tiedCases = 0;
 }
@@ -149,24 +156,27 @@ void CNonParamWald::CalcData() {
         if (m_valid > 0 && x != m_prev) {
             m_prev = x;
             CalcRun(false);
-            m_block[1] = m_block[2] = 0;
+            m_block[1] = m_block[2] = DoubleDouble();
         } else if (m_valid == 0) {
             m_prev = x;
-            m_block[1] = m_block[2] = 0;
+            m_block[1] = m_block[2] = DoubleDouble();
         }
         ++m_valid;
         // Sample 1 is the first distinct value: Null matches Null, text ignores case.
         const int s = Cx().Quorb_SameValue(m_values[1], Column(static_cast<std::size_t>(m_c))->Value(), true) ? 1 : 2;
         m_present[s] = true;
-        m_cases[s] += w;
-        m_block[s] += w;
+        m_cases[s] = m_cases[s] + w;
+        m_block[s] = m_block[s] + w;
     });
 }
 
 void CNonParamWald::CalcRun(bool write) {
     if (m_minRuns + m_maxRuns == 0) m_minMark = m_maxMark = 0;
     if (m_present[1] && m_present[2]) {
-        const std::int64_t a = WholeCount(m_block[1]), b = WholeCount(m_block[2]);
+        // Added one double at a time, ten weights of 0.1 came to
+        // 0.9999999999999999, which holds no whole case.
+        const double w1 = sumOf(m_block[1]), w2 = sumOf(m_block[2]);
+        const std::int64_t a = WholeCount(w1), b = WholeCount(w2);
         if (a == b) {
             m_maxRuns += a + b;
         } else if (a < b) {
@@ -183,7 +193,7 @@ void CNonParamWald::CalcRun(bool write) {
             m_minMark = m_minMark == 1 ? 2 : 1;
         }
         m_tiedBlocks += 1;
-        m_tiedCases += WholeCount(m_block[1], true) + WholeCount(m_block[2], true);
+        m_tiedCases += WholeCount(w1, true) + WholeCount(w2, true);
     } else if (m_present[1] || m_present[2]) {
         const int s = m_present[1] ? 1 : 2;
         if (m_minMark != s) m_minRuns += 1;
@@ -211,7 +221,9 @@ void CNonParamWald::WriteData() {
         // The group's last tie block closes before its row is written.
         CalcRun(true);
         RecordsetPtr out = Cx().OutputRecordset();
-        const double N1 = std::nearbyint(m_cases[1]), N2 = std::nearbyint(m_cases[2]), N = N1 + N2;
+        // 25 weights of 0.1 are 2.5 cases, which round to 2 (one double at a
+        // time they came to 2.500000000000001, which rounds to 3).
+        const double N1 = std::nearbyint(sumOf(m_cases[1])), N2 = std::nearbyint(sumOf(m_cases[2])), N = N1 + N2;
         out->AddNew();
         m_outColumns.Write(out, static_cast<std::int16_t>(m_c - 1), m_work, GroupValues(), static_cast<std::int16_t>(m_c + 1),
                         "Count", "Missing", false, N, static_cast<long>(GroupRecords()), static_cast<long>(m_valid), m_c,

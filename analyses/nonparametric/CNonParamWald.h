@@ -14,6 +14,7 @@
 // Null first); the Mann-Whitney and Kruskal-Wallis analysis uses it too.
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
+#include "engine/DoubleDouble.h"
 #include "engine/modStatsGeneral.h"
 
 #include <cstdint>
@@ -63,9 +64,11 @@ private:
     int m_minMark = 0, m_maxMark = 0;
     // Per group.
     std::int64_t m_valid = 0;
-    double m_cases[3] = {0, 0, 0};
+    // Weight sums to twice a double's digits, so that decimal weights come to
+    // the whole numbers and halves they make as typed.
+    DoubleDouble m_cases[3];
     bool m_present[3] = {false, false, false};
-    double m_block[3] = {0, 0, 0};
+    DoubleDouble m_block[3];
     std::int64_t m_minRuns = 0, m_maxRuns = 0, m_tiedBlocks = 0, m_tiedCases = 0;
     LeadColumns m_outColumns; // the output row's columns, found once
 };

@@ -271,14 +271,12 @@ void CNonParametric::CalcData() {
             s.xy.Add(v, w);
             s.N += 1;
             s.n += w;
-            if (x < y) s.below += w;
-            else if (x == y) s.equal += w;
-            else s.above += w;
+            DoubleDouble& side = x < y ? s.below : x == y ? s.equal : s.above;
+            side = side + w;
             if (m_s.Median) {
                 const double m = m_s.Medians[static_cast<std::size_t>(i)];
-                if (x < m) s.mBelow += w;
-                else if (x == m) s.mEqual += w;
-                else s.mAbove += w;
+                DoubleDouble& mSide = x < m ? s.mBelow : x == m ? s.mEqual : s.mAbove;
+                mSide = mSide + w;
             }
             if (ranked && m_pairs) m_pairs->Add(i, {x, y, w});
             if (ranked && m_signed) {
@@ -489,9 +487,11 @@ void CNonParametric::WriteData() {
                             "Missing", m_s.bW, n, static_cast<long>(GroupRecords()), static_cast<long>(s.N), 0,
                             Variant::Null(), Variant::Null());
             BeginStatistics(out);
-            // Counts summed exactly and brought to whole numbers once.
-            const double below = std::nearbyint(s.below), equal = std::nearbyint(s.equal),
-                         above = std::nearbyint(s.above);
+            // Counts summed exactly and brought to whole numbers once. Added one
+            // double at a time, 25 weights of 0.1 came to 2.500000000000001 and
+            // counted 3, where 2.5 counts 2.
+            const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.IsFinite() ? c.ToDouble() : c.hi); };
+            const double below = whole(s.below), equal = whole(s.equal), above = whole(s.above);
             if (n > 0) {
                 const double kx = s.xy.Origin(0), ky = s.xy.Origin(1);
                 Column("Mean")->SetValue(xy.MeanX(kx));
@@ -506,9 +506,9 @@ void CNonParametric::WriteData() {
             }
             if (m_s.Median) {
                 Column("SignTestMedian")->SetValue(m_s.Medians[static_cast<std::size_t>(i)]);
-                Column("SignTestCount_<_Median")->SetValue(std::nearbyint(s.mBelow));
-                Column("SignTestCount_=_Median")->SetValue(std::nearbyint(s.mEqual));
-                Column("SignTestCount_>_Median")->SetValue(std::nearbyint(s.mAbove));
+                Column("SignTestCount_<_Median")->SetValue(whole(s.mBelow));
+                Column("SignTestCount_=_Median")->SetValue(whole(s.mEqual));
+                Column("SignTestCount_>_Median")->SetValue(whole(s.mAbove));
             }
             if (m_s.Sign) {
                 // Without a pair that differs there is no sign test: the columns stay empty.

@@ -20,6 +20,7 @@
 #include "engine/AnalysisRoad.h"
 #include "engine/modStatsGeneral.h"
 #include "engine/CrossProducts.h"
+#include "engine/DoubleDouble.h"
 
 #include <cstdint>
 #include <memory>
@@ -95,8 +96,10 @@ private:
         std::int64_t N = 0;          // records used
         double n = 0;                // weight sum
         CrossProducts xy{2};         // about the first pair
-        double below = 0, equal = 0, above = 0;
-        double mBelow = 0, mEqual = 0, mAbove = 0;
+        // Weighted counts, to twice a double's digits: the weights as typed
+        // decide where they round.
+        DoubleDouble below, equal, above;
+        DoubleDouble mBelow, mEqual, mAbove;
         double chiCount = 0, chiSum = 0;
         bool chiValid = true;
     };

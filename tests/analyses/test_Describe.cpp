@@ -373,6 +373,16 @@ TEST_F(DescribeTest, ATBandWhoseCriticalValueIsBeyondTheDoublesIsLeftNullNotWrit
     }
 }
 
+TEST_F(DescribeTest, DecimalWeightsAddingUpToOneLeaveTheSampleVarianceNull) {
+    // 2 + 4 + 3 + 1 tenths weigh 1, for which W − 1 is 0 and the "N-1" spread
+    // has no value. Added one double at a time they came to
+    // 1.0000000000000002, and a variance of 3.6e15 was written.
+    MakeTable("Data", {{"X", dbDouble}, {"Wt", dbDouble}}, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}});
+    auto rows = describe(only({{"VarStd", true}, {"VarNRadio", "N-1"}}), {{"X", "X"}, {"Wt", "W"}});
+    ASSERT_EQ(rows.size(), 1u);
+    ExpectCells(rows[0], {{"Count", 1}, {"Variance", NAN}, {"StdDeviation", NAN}, {"StdError", NAN}});
+}
+
 // Runs of one Describe on a table of its own, whose one row is checked cell
 // by cell (exactly, NaN expecting Null) and to digits, and its columns in
 // order where given; each case traced by the test it is kept for.

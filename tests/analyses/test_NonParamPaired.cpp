@@ -197,6 +197,15 @@ TEST_F(PairedTest, WeightsAndMissingValues) {
     ExpectCells(out[0], {{"Count_of_Y", 3}, {"Spearman", -1}, {"Spearman_t", 0}, {"Spearman_Prob", 1},
                          {"Spearman_(ties)", -1}, {"Spearman_t_(ties)", 0}, {"Spearman_Prob_(ties)", 1}},
                 "two rank positions");
+    // CountsOfDecimalWeightsRoundAsTheWeightsAddUpOnPaper: 25 pairs of weight 0.1
+    // below y weigh 25 tenths, 2.5, which rounds to the even 2 (one double at a
+    // time they came to 2.500000000000001 and counted 3). With one pair above:
+    // n = 3, m = 2, Z = ((2 − 1.5) − 0.5) / (0.5·√3) = 0.
+    std::vector<Row> tenths(25, Row{1.0, 2.0, 0.1});
+    tenths.push_back(Row{3.0, 1.0, 1.0});
+    out = run(tenths, true);
+    ASSERT_EQ(out.size(), 1u);
+    ExpectCells(out[0], {{"Count<Y", 2}, {"Count=Y", 0}, {"Count>Y", 1}, {"SignZ", 0}}, "25 weights of 0.1 below y");
 }
 
 TEST_F(PairedTest, SpearmanOfAFieldConstantOverHugeWeightsIsNull) {

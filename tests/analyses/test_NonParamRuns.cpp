@@ -61,6 +61,11 @@ protected:
 } // namespace
 
 TEST_F(RunsTest, MinimumAndMaximumRunsOfHandCountedArrangements) {
+    // n records of sample s at x weighing 0.1 each, then the other rows.
+    auto tenths = [](int n, const char* s, double x, std::vector<Row> rest) {
+        for (int i = 0; i < n; ++i) rest.push_back(Row{s, x, 0.1});
+        return rest;
+    };
     const struct {
         std::vector<Row> rows; // S, X, W
         Expect x;
@@ -77,6 +82,14 @@ TEST_F(RunsTest, MinimumAndMaximumRunsOfHandCountedArrangements) {
         {{{"A", 1.0, 2.6}, {"B", 2.0, 0.5}, {"B", 3.0, 1.0}, {"A", 4.0, Variant::Null()}, {"B", Variant::Null(), 1.0},
           {"A", 5.0, 0.0}},
          {3, 2, 2, 2, 0, 0, 3}, "weights 2.6 and 0.5+1 round to 3 and 2; Null, 0 and Null weight are missing"},
+        // CasesOfDecimalWeightsRoundAsTheWeightsAddUpOnPaper: in tenths A weighs
+        // 25, 2.5 cases, which round to the even 2.
+        {tenths(25, "A", 1.0, {{"B", 2.0, 1.0}, {"B", 3.0, 1.0}}), {2, 2, 2, 2, 0, 0, 0},
+         "25 weights of 0.1 are 2.5 cases, counted 2: A|BB"},
+        // A tie block of ten A weights of 0.1 (10 tenths, one case) and one B:
+        // A|AB|B gives 2 runs at least (AA|BB), 4 at most (A|B|A|B), and 2 tied cases.
+        {tenths(10, "A", 2.0, {{"A", 1.0, 1.0}, {"B", 2.0, 1.0}, {"B", 3.0, 1.0}}), {2, 2, 2, 4, 2, 1, 0},
+         "ten weights of 0.1 tied with one B are one whole tied case"},
     };
     for (const auto& c : cases) {
         data(kSXW, c.rows);

@@ -73,6 +73,9 @@ protected:
 } // namespace
 
 TEST_F(SignFitTest, SignTestAgainstMeanMedianAndCustomValue) {
+    // 25 weights of 0.1 on 1 and a weight of 1 on 3.
+    std::vector<Row> tenths(25, Row{1.0, 0.1});
+    tenths.push_back(Row{3.0, 1.0});
     const struct {
         std::vector<Row> rows;
         bool weighted;
@@ -101,6 +104,12 @@ TEST_F(SignFitTest, SignTestAgainstMeanMedianAndCustomValue) {
         // median is the first value. Mean 2.4 / 1.4 = 12 / 7.
         {{{1.0, 0.7}, {2.0, 0.4}, {3.0, 0.3}}, true, 0, {{12.0 / 7, 1, 0, 1}, {1, 0, 1, 1}, {0, 0, 0, 1}},
          "weights 0.7, 0.4, 0.3 on 1, 2, 3: median 1"},
+        // SignCountsOfDecimalWeightsRoundAsTheWeightsAddUpOnPaper: in tenths the
+        // 25 records weigh 25, so the count is 2.5, which rounds to the even 2
+        // (added one double at a time it was 2.500000000000001 and counted 3).
+        // Mean (2.5 + 3) / 3.5 = 11/7; median 1, where 1.8 first reaches half of 3.5.
+        {tenths, true, 2, {{11.0 / 7, 2, 0, 1}, {1, 0, 2, 1}, {2, 2, 0, 1}},
+         "25 weights of 0.1 below the test count 2.5, which rounds to 2"},
     };
     for (std::size_t limit : kSpoolLimits)
     for (const auto& c : cases) {
@@ -177,6 +186,11 @@ TEST_F(SignFitTest, GroupsWithWeightOneOrLessGetNoRowAndMissingCountsUnusedRecor
     ExpectCells(out[0], {{"Count", 2}, {"Observations", 2}, {"Missing", 3}});
     out = run({{5.0, 1.0}, {6.0, 0.0}}, scenario("Sign Test", true, {{"SignMean", true}, {"SignCustom", true}}));
     EXPECT_TRUE(out.empty());
+    // AGroupOfDecimalWeightsSummingToOneGetsNoRow: 2 + 4 + 3 + 1 tenths are one
+    // case (added one double at a time they came to 1.0000000000000002).
+    const std::vector<Row> one = {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}};
+    EXPECT_TRUE(run(one, scenario("Sign Test", true, {{"SignMean", true}})).empty()) << "sign test";
+    EXPECT_TRUE(run(one, scenario("K-S Fit", true, {{"FitUniform", true}})).empty()) << "K-S fit";
 }
 
 TEST_F(SignFitTest, KolmogorovSmirnovFitToUniformNormalAndPoisson) {

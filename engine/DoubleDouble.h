@@ -21,6 +21,9 @@ public:
     double lo = 0;
 
     double ToDouble() const noexcept { return hi + lo; }
+    // The double nearest the sum; a sum that has left a double's range gives
+    // its leading part (an infinity) rather than hi + lo's NaN.
+    double Nearest() const noexcept { return IsFinite() ? ToDouble() : hi; }
     bool IsFinite() const noexcept { return std::isfinite(hi) && std::isfinite(lo); }
 
     // s + e = a + b exactly.

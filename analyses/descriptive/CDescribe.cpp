@@ -113,7 +113,7 @@ private:
     // products n·i and cum·d are compared in the decimal type, on the
     // weights' 15-digit forms.
     bool reached(std::int16_t i) const {
-        const double cum = sumOf(m_cum);
+        const double cum = m_cum.Nearest();
         // Weight sums near the largest doubles times i or d (at most 100)
         // would overflow: both sides are taken 2^16 lower, which is exact.
         const bool huge = m_n >= 0x1p1000 || cum >= 0x1p1000;
@@ -129,12 +129,6 @@ private:
         if (!inDecimalRange(m_n) || !inDecimalRange(cum)) return lhs <= rhs;
         return Decimal(m_n) * Decimal(static_cast<int>(i)) <= Decimal(cum) * Decimal(static_cast<int>(m_d));
     }
-
-    // A running weight sum as the double nearest the sum of its weights.
-    // Added up one double at a time, each addition rounded, 0.1 taken 100
-    // times comes to 9.99999999999998, whose fifteen digits are not 10, and
-    // a point or a tie that lies on the sum as typed is missed.
-    static double sumOf(const DoubleDouble& sum) { return sum.IsFinite() ? sum.ToDouble() : sum.hi; }
 
     static bool isWholeSum(double v) { return std::floor(v) == v && std::fabs(v) < 9e18; }
 
@@ -154,7 +148,7 @@ private:
 
     void closeRun() {
         if (!m_mode) return;
-        const double runWeight = sumOf(m_runWeight);
+        const double runWeight = m_runWeight.Nearest();
         const int order = compareWeights(runWeight, m_mode->weight);
         if (order > 0) {
             m_mode->weight = runWeight;
@@ -172,6 +166,10 @@ private:
     CDescribe::ModeResult* m_mode;
     std::int32_t m_c = 0;    // records seen
     std::int16_t m_i = 1;    // the next percentile point
+    // Running weight sums, kept to twice a double's digits: added up one
+    // double at a time, 0.1 taken 100 times comes to 9.99999999999998, whose
+    // fifteen digits are not 10, and a point or a tie that lies on the sum
+    // as typed is missed.
     DoubleDouble m_cum;
     double m_prev = 0, m_last = 0;
     double m_runValue = 0;

@@ -100,7 +100,7 @@ void CPercentiles::WriteData() {
         FieldPtr fPct = out->Fields("Percentile"), fValue = out->Fields("Value");
         for (std::int16_t j = 1; j <= m_s.nX; ++j) {
             const std::size_t J = static_cast<std::size_t>(j);
-            const double W = m_weight[J].IsFinite() ? m_weight[J].ToDouble() : m_weight[J].hi;
+            const double W = m_weight[J].Nearest();
             if (!(W > 0)) continue; // a field without valid weight in the group gets no rows
             const bool done = Guard("Quorb_CalcPcntiles", [&] {
                 CDescribe::Quorb_CalcPcntiles(*m_stage, j, m_s.bW, d, W, r);

@@ -215,7 +215,7 @@ void CNonParamSign::WriteSign() {
         DoubleDouble& c = counts[t][x < value ? 0 : x == value ? 1 : 2];
         c = c + w;
     };
-    auto whole = [](const DoubleDouble& c) { return WholeCount(c.IsFinite() ? c.ToDouble() : c.hi); };
+    auto whole = [](const DoubleDouble& c) { return WholeCount(c.Nearest()); };
     // The median: unweighted, the middle value or the mean of the two middle
     // ones; weighted, the first value at which the running weight reaches
     // half the total.

@@ -9,13 +9,6 @@
 
 using namespace dao;
 
-namespace {
-
-// A weight sum as the double nearest the sum of its weights.
-double sumOf(const DoubleDouble& sum) { return sum.IsFinite() ? sum.ToDouble() : sum.hi; }
-
-} // namespace
-
 CNonParamWald::CNonParamWald(const Settings& settings)
     : AnalysisRoad(settings, "Quorb_NonParametricRuns", "the runs test"), m_s(settings) {}
 
@@ -175,7 +168,7 @@ void CNonParamWald::CalcRun(bool write) {
     if (m_present[1] && m_present[2]) {
         // Added one double at a time, ten weights of 0.1 came to
         // 0.9999999999999999, which holds no whole case.
-        const double w1 = sumOf(m_block[1]), w2 = sumOf(m_block[2]);
+        const double w1 = m_block[1].Nearest(), w2 = m_block[2].Nearest();
         const std::int64_t a = WholeCount(w1), b = WholeCount(w2);
         if (a == b) {
             m_maxRuns += a + b;
@@ -223,7 +216,7 @@ void CNonParamWald::WriteData() {
         RecordsetPtr out = Cx().OutputRecordset();
         // 25 weights of 0.1 are 2.5 cases, which round to 2 (one double at a
         // time they came to 2.500000000000001, which rounds to 3).
-        const double N1 = std::nearbyint(sumOf(m_cases[1])), N2 = std::nearbyint(sumOf(m_cases[2])), N = N1 + N2;
+        const double N1 = std::nearbyint(m_cases[1].Nearest()), N2 = std::nearbyint(m_cases[2].Nearest()), N = N1 + N2;
         out->AddNew();
         m_outColumns.Write(out, static_cast<std::int16_t>(m_c - 1), m_work, GroupValues(), static_cast<std::int16_t>(m_c + 1),
                         "Count", "Missing", false, N, static_cast<long>(GroupRecords()), static_cast<long>(m_valid), m_c,

@@ -490,7 +490,7 @@ void CNonParametric::WriteData() {
             // Counts summed exactly and brought to whole numbers once. Added one
             // double at a time, 25 weights of 0.1 came to 2.500000000000001 and
             // counted 3, where 2.5 counts 2.
-            const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.IsFinite() ? c.ToDouble() : c.hi); };
+            const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.Nearest()); };
             const double below = whole(s.below), equal = whole(s.equal), above = whole(s.above);
             if (n > 0) {
                 const double kx = s.xy.Origin(0), ky = s.xy.Origin(1);

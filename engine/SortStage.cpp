@@ -234,29 +234,66 @@ void SortStage::writeRuns() {
     }
     m_inTable = true;
     Cursor held(*this);
+    std::vector<std::int16_t> written;
     for (std::size_t j = 1; j < m_streams.size(); ++j) {
         const auto stream = static_cast<std::int16_t>(j);
         held.open(stream, false, 0, true);
         Run run = writeRun(held, stream);
-        if (run.last >= run.first) m_runs.push_back(std::move(run));
+        if (run.last >= run.first) {
+            m_runs.push_back(std::move(run));
+            written.push_back(stream);
+        }
     }
     m_appender->Flush();
     forgetHeld();
+    for (const std::int16_t stream : written) mergeGenerations(stream);
 }
 
 // A stream read part by part is merged into one run first (once), so that a
 // part is read from one place and not from every run the stream has.
 void SortStage::mergeRuns(std::int16_t stream) {
-    if (!m_shape.packed ||
-        std::count_if(m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.stream == stream; }) < 2)
-        return;
-    Cursor all(*this);
-    all.open(stream, false, 0, false);
-    Run merged = writeRun(all, stream);
+    if (!m_shape.packed) return;
+    int top = -1;
+    std::size_t runs = 0;
+    for (const Run& r : m_runs)
+        if (r.stream == stream) {
+            top = std::max(top, r.generation);
+            ++runs;
+        }
+    if (runs >= 2) mergeInto(stream, -1, top + 1);
+}
+
+// Merges a stream's runs of one generation into one of the next wherever
+// MergeFanIn of them have gathered.
+void SortStage::mergeGenerations(std::int16_t stream) {
+    for (int g = 0;; ++g) {
+        const auto n = std::count_if(m_runs.begin(), m_runs.end(),
+                                     [&](const Run& r) { return r.stream == stream && r.generation == g; });
+        if (static_cast<std::size_t>(n) < MergeFanIn) return;
+        mergeInto(stream, g, g + 1);
+    }
+}
+
+// The stream's runs of `generation` (-1: all of them) in order, written as
+// one run of generation `next` in their place. Their rows leave the table
+// unless a cursor is reading runs of the table, which may be theirs.
+void SortStage::mergeInto(std::int16_t stream, int generation, int next) {
+    auto merged = [&](const Run& r) { return r.stream == stream && (generation < 0 || r.generation == generation); };
+    Run run = [&] {
+        Cursor from(*this);
+        from.open(stream, false, 0, false, generation);
+        return writeRun(from, stream);
+    }();
     m_appender->Flush();
-    m_runs.erase(std::remove_if(m_runs.begin(), m_runs.end(), [&](const Run& r) { return r.stream == stream; }),
-                 m_runs.end());
-    m_runs.push_back(std::move(merged));
+    run.generation = next;
+    if (m_tableCursors == 0) {
+        const std::shared_ptr<Connection> c = m_engine.TempDatabase()->conn();
+        const std::string del = "DELETE FROM " + QuoteIdent(m_shape.table) + " WHERE rowid BETWEEN ";
+        for (const Run& r : m_runs)
+            if (merged(r)) c->Exec(SystemSql(del + std::to_string(r.first) + " AND " + std::to_string(r.last)));
+    }
+    m_runs.erase(std::remove_if(m_runs.begin(), m_runs.end(), merged), m_runs.end());
+    m_runs.push_back(std::move(run));
 }
 
 // The rows of an open cursor in order, appended as one run: a table row
@@ -320,13 +357,19 @@ void SortStage::Close() noexcept {
 
 SortStage::Cursor::Cursor(SortStage& stage)
     : m_stage(stage), m_keys(stage.m_shape.keys), m_columns(stage.m_columns), m_step(&Cursor::step<Held, 1>) {}
-SortStage::Cursor::~Cursor() = default;
+SortStage::Cursor::~Cursor() { leaveTable(); }
+
+void SortStage::Cursor::leaveTable() noexcept {
+    if (m_onTable) --m_stage.m_tableCursors;
+    m_onTable = false;
+}
 
 void SortStage::Cursor::Open(std::int16_t stream) { open(stream, false, 0, !m_stage.m_inTable); }
 
 void SortStage::Cursor::Open(std::int16_t stream, double part) { open(stream, true, part, !m_stage.m_inTable); }
 
-void SortStage::Cursor::open(std::int16_t stream, bool part, double value, bool held) {
+void SortStage::Cursor::open(std::int16_t stream, bool part, double value, bool held, int generation) {
+    leaveTable();
     m_sources.clear();
     m_started = false;
     SortStage& st = m_stage;
@@ -349,7 +392,7 @@ void SortStage::Cursor::open(std::int16_t stream, bool part, double value, bool 
                    : std::vector<std::string>(st.m_shape.columns.begin(),
                                               st.m_shape.columns.begin() + static_cast<std::ptrdiff_t>(width));
         for (const Run& r : st.m_runs) {
-            if (r.stream != stream) continue;
+            if (r.stream != stream || (generation >= 0 && r.generation != generation)) continue;
             std::int64_t first = r.first, last = r.last;
             if (part) {
                 auto it = std::lower_bound(r.parts.begin(), r.parts.end(), value,
@@ -371,6 +414,8 @@ void SortStage::Cursor::open(std::int16_t stream, bool part, double value, bool 
             s.last = last;
             m_sources.push_back(std::move(s));
         }
+        m_onTable = true;
+        ++st.m_tableCursors;
         return;
     }
     m_width = st.m_width;

@@ -21,8 +21,11 @@
 // then one Double column per number): each time the limit is reached again,
 // the rows held are sorted and written there through the batch appender as
 // one run per stream, and reading merges a stream's runs, each read back in
-// the order it was written. Memory stays bounded whatever the size of a
-// group, and the table holds every row of the group as soon as any other
+// the order it was written. Once a stream has MergeFanIn runs of one
+// generation they are merged into one run of the next, so that reading never
+// merges more than a few hundred runs, however many streams share the limit.
+// Memory stays bounded whatever the size of a group and the number of
+// streams, and the table holds every row of the group as soon as any other
 // statement is run on the temporary database.
 //
 // Table life cycle, as the sorting analyses keep it: the table is made when a
@@ -55,6 +58,9 @@ public:
     // of a value and its weight): a large group is staged as packed sorted
     // runs, so that memory stays flat whatever the size of a group.
     static constexpr std::size_t ValueMemory = std::size_t(1) << 20;
+    // Runs of one generation a stream keeps before they are merged into one:
+    // the most runs one merge reads at once (a statement and a buffer each).
+    static constexpr std::size_t MergeFanIn = 64;
 
     // What a stage holds: its table, the names of its numbers in the table
     // (the last one a weight when `weight`), how many of them order the rows
@@ -163,7 +169,10 @@ public:
             double k0, k1;
             std::size_t at;
         };
-        void open(std::int16_t stream, bool part, double value, bool held);
+        // `generation`: only the runs of that generation (-1: every run).
+        void open(std::int16_t stream, bool part, double value, bool held, int generation = -1);
+        // Stops counting as a reader of the table's runs.
+        void leaveTable() noexcept;
         // Next, for rows from the table or held, ordered by one key or two.
         template <Kind From, int Keys>
         [[gnu::always_inline]] inline bool step();
@@ -183,6 +192,7 @@ public:
         std::size_t m_width = 0; // numbers a source row holds
         bool m_packed = false;
         bool m_started = false;
+        bool m_onTable = false; // reading runs of the table (counted by the stage)
         bool (Cursor::*m_step)();
         const double* m_cur = nullptr;
         double m_row[4] = {0, 0, 0, 0};
@@ -206,11 +216,14 @@ private:
         std::int16_t stream;
         std::int64_t first, last; // rowids
         std::vector<Part> parts;
+        int generation = 0; // 0: written from held rows; n + 1: merged from runs of n
     };
 
     void WritePending() override;
     Run writeRun(Cursor& rows, std::int16_t stream);
     void mergeRuns(std::int16_t stream);
+    void mergeGenerations(std::int16_t stream);
+    void mergeInto(std::int16_t stream, int generation, int next);
     void add(std::int16_t stream, const double* row);
     void newBlock(Stream& s);
     void writeRuns();
@@ -234,5 +247,6 @@ private:
     std::int64_t m_tableRows = 0; // rows the table holds (from the group that used it last)
     std::unique_ptr<dao::TableAppender> m_appender;
     std::vector<Run> m_runs;
+    int m_tableCursors = 0; // cursors reading runs of the table (their rows stay while any does)
     std::weak_ptr<dao::Connection> m_hooked; // writes the held rows before its statements
 };

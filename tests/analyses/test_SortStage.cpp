@@ -169,6 +169,7 @@ TEST_F(SortStageTest, SortStageGivesEveryValueInOrderHeldSpiltOrPacked) {
         {false, 1, 3000, 101, false, true, "a run after every value"},
         {false, 7, 3000, 101, true, true, "short runs with weights"},
         {false, 1000, 3000, 101, false, true, "three runs and a remainder"},
+        {false, 1, 20000, 101, true, true, "10,000 runs a field, merged in two generations"},
         {true, 0, 20000, 50021, false, false, "10,000 values a field: held"},
         {true, 0, 200000, 50021, false, true, "100,000 a field (1,000,000 records in 10 groups): several packed runs"},
         {true, 0, 800000, 50021, false, true, "400,000 a field (4,000,000 records in 10 groups): many packed runs"},
@@ -259,3 +260,40 @@ TEST_F(SortStageTest, SortStageGivesRowsOfEveryShapeInOrderHeldSpiltOrPacked) {
     }
 }
 
+
+// A cursor reads the runs it was opened on while later rows of its stream
+// make enough runs to be merged: the merge writes them anew and must leave
+// the rows it read from while that cursor may still need them. Stage of
+// rows holding 8 rows (runs of 4 a stream); 200 values a stream (50 runs),
+// a cursor reading 10 of them, then 100 more a stream, so that its stream's
+// runs are merged before it reads the rest. Expected: the cursor gives
+// exactly the first 200 in order, and a new cursor all 300.
+TEST_F(SortStageTest, SortStageCursorKeepsItsRowsWhileLaterRunsOfItsStreamAreMerged) {
+    const std::size_t old = SortStage::SetMemoryLimit(8);
+    SortStage st(eng, 2);
+    SortStage::SetMemoryLimit(old);
+    st.BeginGroup();
+    std::vector<double> all;
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const double x = (i * 7919) % 301;
+            st.Add(1, x, 1.0);
+            st.Add(2, -x, 1.0);
+            all.push_back(x);
+        }
+    };
+    add(0, 200);
+    std::vector<double> first = all, got;
+    std::sort(first.begin(), first.end());
+    SortStage::Cursor reading(st);
+    reading.Open(1);
+    for (int i = 0; i < 10 && reading.Next(); ++i) got.push_back(reading.Row()[0]);
+    add(200, 300);
+    while (reading.Next()) got.push_back(reading.Row()[0]);
+    EXPECT_EQ(got, first);
+    std::sort(all.begin(), all.end());
+    std::vector<double> again;
+    st.Scan(1, [&](double x, double) { again.push_back(x); });
+    EXPECT_EQ(again, all);
+    st.Close();
+}

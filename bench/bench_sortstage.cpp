@@ -3,6 +3,13 @@
 //
 // Usage: bench_sortstage [values [fields]]   (default 4000000 values in each
 // of 2 fields, spilling past 2^20 values)
+//
+//        bench_sortstage wide [fields [values...]]   (default 100 fields and
+// 40,000, 100,000 and 400,000 values a field): the percentiles' stage of
+// values (packed runs past its own memory) over many fields that share its
+// memory, one child process a size; prints the cost a value and the peak
+// memory against the first size (goal: both within 1.3x).
+#include "BenchSupport.h"
 #include "engine/SortStage.h"
 #include "engine/RunContext.h"
 #include "scenario/AppDatabase.h"
@@ -42,9 +49,73 @@ Times stage(RunContext& eng, const std::vector<double>& values, int fields, doub
     st.Close();
     return {seconds(t0, t1), seconds(t1, t2)};
 }
+
+// One group of `n` values in each of `fields` fields, added in turn and read
+// back field by field: the values of a field in order, checked.
+int wideChild(int fields, long n) {
+    auto dir = std::filesystem::temp_directory_path() / ("varnello-stage-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto db = dao::DBEngine().CreateDatabase((dir / "s.vdb").string());
+    RunContext eng;
+    RunContext::Frame frame;
+    frame.source = frame.output = db;
+    eng.Begin(std::move(frame));
+    if (!eng.Quorb_UTIL_MakeTempDB()) return 1;
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> nd(1000, 50);
+    double checksum = 0;
+    const auto t0 = Clock::now();
+    {
+        SortStage st(eng, static_cast<std::int16_t>(fields), SortStage::Values());
+        st.BeginGroup();
+        for (long i = 0; i < n; ++i)
+            for (int f = 1; f <= fields; ++f) st.Add(static_cast<std::int16_t>(f), nd(rng), 1.0);
+        for (int f = 1; f <= fields; ++f) {
+            double prev = -1e300;
+            st.Scan(static_cast<std::int16_t>(f), [&](double x, double) {
+                if (x < prev) std::abort();
+                prev = x;
+                checksum += x;
+            });
+        }
+        st.Close();
+    }
+    const double secs = seconds(t0, Clock::now());
+    db->Close();
+    std::filesystem::remove_all(dir);
+    bench::ReportToParent(secs, checksum);
+    return 0;
+}
+
+int wide(int argc, char** argv) {
+    const int fields = argc > 2 ? std::atoi(argv[2]) : 100;
+    std::vector<long> sizes;
+    for (int a = 3; a < argc; ++a) sizes.push_back(std::atol(argv[a]));
+    if (sizes.empty()) sizes = {40000, 100000, 400000};
+    std::printf("the stage of values over %d fields: one group, n values a field\n", fields);
+    std::printf("%10s %9s %12s %9s %10s %9s\n", "n", "seconds", "ns a value", "x first", "peak MiB", "x first");
+    double ns0 = 0, mib0 = 0;
+    for (long n : sizes) {
+        const bench::ChildResult r =
+            bench::RunChild({"--child-wide", std::to_string(fields), std::to_string(n)});
+        if (!r.Ok) {
+            std::printf("%10ld failed: %s\n", n, r.Error.c_str());
+            return 1;
+        }
+        const double ns = r.Seconds / (static_cast<double>(n) * fields) * 1e9;
+        if (ns0 == 0) {
+            ns0 = ns;
+            mib0 = r.PeakMiB;
+        }
+        std::printf("%10ld %9.2f %12.1f %9.2f %10.1f %9.2f\n", n, r.Seconds, ns, ns / ns0, r.PeakMiB, r.PeakMiB / mib0);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--child-wide") return wideChild(std::atoi(argv[2]), std::atol(argv[3]));
+    if (argc > 1 && std::string(argv[1]) == "wide") return wide(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 4000000;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 2;
     auto dir = std::filesystem::temp_directory_path() / ("varnello-stage-" + std::to_string(getpid()));

@@ -30,13 +30,8 @@ struct Times {
     double add = 0, scan = 0;
 };
 
-Times stage(RunContext& eng, const std::vector<double>& values, int fields, double& checksum) {
-    SortStage st(eng, static_cast<std::int16_t>(fields));
-    st.BeginGroup();
-    auto t0 = Clock::now();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        st.Add(static_cast<std::int16_t>(1 + i % static_cast<std::size_t>(fields)), values[i], 1.0);
-    auto t1 = Clock::now();
+// Reads every field back, checking the order, and adds its values up.
+void scanAll(SortStage& st, int fields, double& checksum) {
     for (int f = 1; f <= fields; ++f) {
         double prev = -1e300;
         st.Scan(static_cast<std::int16_t>(f), [&](double x, double) {
@@ -45,22 +40,48 @@ Times stage(RunContext& eng, const std::vector<double>& values, int fields, doub
             checksum += x;
         });
     }
+}
+
+Times stage(RunContext& eng, const std::vector<double>& values, int fields, double& checksum) {
+    SortStage st(eng, static_cast<std::int16_t>(fields));
+    st.BeginGroup();
+    auto t0 = Clock::now();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        st.Add(static_cast<std::int16_t>(1 + i % static_cast<std::size_t>(fields)), values[i], 1.0);
+    auto t1 = Clock::now();
+    scanAll(st, fields, checksum);
     auto t2 = Clock::now();
     st.Close();
     return {seconds(t0, t1), seconds(t1, t2)};
 }
 
+// A run on a database of its own in a scratch folder, with its temporary
+// database made (where the stage spills).
+struct StageRun {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("varnello-stage-" + std::to_string(getpid()));
+    dao::DatabasePtr db;
+    RunContext eng;
+    bool ok = false;
+    StageRun() {
+        std::filesystem::create_directories(dir);
+        db = dao::DBEngine().CreateDatabase((dir / "s.vdb").string());
+        RunContext::Frame frame;
+        frame.source = frame.output = db;
+        eng.Begin(std::move(frame));
+        ok = eng.Quorb_UTIL_MakeTempDB();
+    }
+    ~StageRun() {
+        db->Close();
+        std::filesystem::remove_all(dir);
+    }
+};
+
 // One group of `n` values in each of `fields` fields, added in turn and read
 // back field by field: the values of a field in order, checked.
 int wideChild(int fields, long n) {
-    auto dir = std::filesystem::temp_directory_path() / ("varnello-stage-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    auto db = dao::DBEngine().CreateDatabase((dir / "s.vdb").string());
-    RunContext eng;
-    RunContext::Frame frame;
-    frame.source = frame.output = db;
-    eng.Begin(std::move(frame));
-    if (!eng.Quorb_UTIL_MakeTempDB()) return 1;
+    StageRun run;
+    if (!run.ok) return 1;
+    RunContext& eng = run.eng;
     std::mt19937_64 rng(7);
     std::normal_distribution<double> nd(1000, 50);
     double checksum = 0;
@@ -70,20 +91,10 @@ int wideChild(int fields, long n) {
         st.BeginGroup();
         for (long i = 0; i < n; ++i)
             for (int f = 1; f <= fields; ++f) st.Add(static_cast<std::int16_t>(f), nd(rng), 1.0);
-        for (int f = 1; f <= fields; ++f) {
-            double prev = -1e300;
-            st.Scan(static_cast<std::int16_t>(f), [&](double x, double) {
-                if (x < prev) std::abort();
-                prev = x;
-                checksum += x;
-            });
-        }
+        scanAll(st, fields, checksum);
         st.Close();
     }
-    const double secs = seconds(t0, Clock::now());
-    db->Close();
-    std::filesystem::remove_all(dir);
-    bench::ReportToParent(secs, checksum);
+    bench::ReportToParent(seconds(t0, Clock::now()), checksum);
     return 0;
 }
 
@@ -118,15 +129,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "wide") return wide(argc, argv);
     const long n = argc > 1 ? std::atol(argv[1]) : 4000000;
     const int fields = argc > 2 ? std::atoi(argv[2]) : 2;
-    auto dir = std::filesystem::temp_directory_path() / ("varnello-stage-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / "s.vdb").string();
-    auto db = dao::DBEngine().CreateDatabase(path);
-    RunContext eng;
-    RunContext::Frame frame;
-    frame.source = frame.output = db;
-    eng.Begin(std::move(frame));
-    if (!eng.Quorb_UTIL_MakeTempDB()) return 1;
+    StageRun run;
+    if (!run.ok) return 1;
+    RunContext& eng = run.eng;
     std::mt19937_64 rng(7);
     std::normal_distribution<double> nd(1000, 50);
     std::vector<double> values(static_cast<std::size_t>(n) * static_cast<std::size_t>(fields));
@@ -145,7 +150,5 @@ int main(int argc, char** argv) {
     std::printf("spilt:     add %.3f s, scan %.3f s   (%.0f ns a value more)\n", spill.add, spill.scan,
                 (spill.add + spill.scan - mem.add - mem.scan) / static_cast<double>(values.size()) * 1e9);
     std::printf("checksums %s\n", c1 == c2 ? "equal" : "DIFFER");
-    db->Close();
-    std::filesystem::remove_all(dir);
     return c1 == c2 ? 0 : 1;
 }

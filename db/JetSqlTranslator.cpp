@@ -1931,6 +1931,41 @@ std::string Parser::selectStatement(bool topLevel, JetTranslation* out, bool val
         }
     }
 
+    // In a read through a recordset (its ties ordered), a sort key that is a
+    // column the read also returns is written as that result column's
+    // number, with the same collation: SQLite then keeps the value once in
+    // each record it sorts, as the key, and returns it from there. Under a
+    // collation the column does not declare, the key is a second copy of
+    // the value, and a group value that is a long text (a memo of 10,000
+    // characters) is sorted at twice its size; SQLite's merge of its sorted
+    // runs holds a buffer of the longest record for each run.
+    // Not where another result column bears the key's name (SQLite would
+    // sort by that one), nor for a Yes/No key (sorted by the value it reads
+    // as, shown as stored). A stored query's view keeps its text as written.
+    if (topLevel && simple && m_options.ties != JetSqlTranslator::Options::Ties::Unordered) {
+        bool star = false;
+        for (const auto& item : first.items) star = star || item.star;
+        for (std::size_t t = 0; t < orderTerms.size() && !star; ++t) {
+            const Ex& term = orderTerms[t];
+            if (!term.column || term.constant || term.yesNo) continue;
+            const std::string key = wrap(term, kCollate);
+            if (orderBy[t].rfind(key, 0) != 0) continue;
+            std::size_t same = 0, found = 0, named = 0;
+            for (std::size_t i = 0; i < first.items.size(); ++i) {
+                const SelectItem& item = first.items[i];
+                const bool plain = item.ex.column && !item.ex.yesNo && item.ex.sql == term.sql &&
+                                   (item.sql == item.ex.sql || item.sql.rfind(item.ex.sql + " AS ", 0) == 0);
+                if (plain) {
+                    ++same;
+                    found = i;
+                } else if (iequals(item.name, term.name)) {
+                    ++named;
+                }
+            }
+            if (same == 1 && named == 0) orderBy[t] = std::to_string(found + 1) + orderBy[t].substr(key.size());
+        }
+    }
+
     // A subquery used as a value gives its one record's value; SQLite would
     // take the first of several. Each record carries the count of them all,
     // so that a second one fails (not where TOP, DISTINCT or a UNION

@@ -1067,6 +1067,39 @@ TEST_F(TranslatedOnFile, TopKeepsTheRecordsThatTieWithTheLastOne) {
     EXPECT_EQ(db.column("SELECT TOP 2 name FROM s").size(), 2u) << "without ORDER BY there are no ties";
 }
 
+// A read through a recordset (ties by rowid) takes a sort key that it also
+// returns from the result column: the order stays case-blind under the
+// layer's collation (not the column's declared NOCASE, which puts "É" before
+// "é"), the values come as written, and ties in their place in the table.
+TEST_F(TranslatedOnFile, SortKeyReadFromItsResultColumnKeepsTheCaseBlindOrderAndTheValues) {
+    db.raw("CREATE TABLE s (name TEXT COLLATE NOCASE, n INTEGER)");
+    db.raw("INSERT INTO s VALUES ('b', 1), ('A', 2), ('a', 3), ('B', 4), ('\xC3\x89" "b', 5), ('\xC3\xA9" "a', 6)");
+    struct Q {
+        const char* jet;
+        bool keyset;
+        Rows expected; // by hand: a/A < b/B < éa < Éb once folded, ties by rowid
+        const char* why;
+    };
+    const Q cases[] = {
+        {"SELECT name, n FROM s ORDER BY name", false,
+         {{"A", "2"}, {"a", "3"}, {"b", "1"}, {"B", "4"}, {"\xC3\xA9" "a", "6"}, {"\xC3\x89" "b", "5"}}, "first column"},
+        {"SELECT n, name FROM s ORDER BY name DESC", false,
+         {{"5", "\xC3\x89" "b"}, {"6", "\xC3\xA9" "a"}, {"1", "b"}, {"4", "B"}, {"2", "A"}, {"3", "a"}}, "second, descending"},
+        {"SELECT name AS label, n FROM s ORDER BY name", false,
+         {{"A", "2"}, {"a", "3"}, {"b", "1"}, {"B", "4"}, {"\xC3\xA9" "a", "6"}, {"\xC3\x89" "b", "5"}}, "under an alias"},
+        {"SELECT name, n FROM s ORDER BY name", true,
+         {{"2", "A", "2"}, {"3", "a", "3"}, {"1", "b", "1"}, {"4", "B", "4"}, {"6", "\xC3\xA9" "a", "6"}, {"5", "\xC3\x89" "b", "5"}},
+         "behind the keyset's rowid"},
+        {"SELECT TOP 1 name, n FROM s ORDER BY name", false, {{"A", "2"}, {"a", "3"}}, "TOP keeps the tie"},
+    };
+    for (const auto& c : cases) {
+        JetSqlTranslator::Options o;
+        o.ties = JetSqlTranslator::Options::Ties::Rowid;
+        o.keyset = c.keyset;
+        EXPECT_EQ(db.rows(JetSqlTranslator::Translate(c.jet, o)), c.expected) << c.jet << ": " << c.why;
+    }
+}
+
 TEST_F(TranslatedOnFile, CriteriaSelectRows) {
     db.raw("CREATE TABLE p (name TEXT, age INTEGER)");
     db.raw("INSERT INTO p VALUES ('Smith', 40), ('smythe', 25), ('Jones', 50), (NULL, 60)");

@@ -325,7 +325,7 @@ double CZValue::CalcProb(char c, double x, double df1, double df2) {
             if (df1 <= 0.0)
                 return 0.0;
             if (std::isfinite(x) && !std::isfinite(x * x))
-                return FarTTail(std::fabs(x), df1);
+                return probability(FarTTail(std::fabs(x), df1));
             const double sum = Chk(df1 + Mul(x, x));
             return probability(BetaI(df1 / 2.0, 0.5, Div(df1, sum), Div(Mul(x, x), sum)));
         }

@@ -225,6 +225,16 @@ TEST(CZValue, TTwoTailedProbabilities) {
         expectRel(z.Quorb_CalcProb("T", c.t, c.df, 0), c.expected, 1e-8, what);
         expectRel(z.Quorb_CalcProb("T", -c.t, c.df, 0), c.expected, 1e-8, what + " negative");
     }
+    // A tail above 1 where t^2 is beyond a double: 1.00002 for t of 1e155 or
+    // 1e200 with 1e-10 degrees of freedom. To first order in a = df / 2 the
+    // tail is 1 + a (ln(df / t^2) + 2 ln 2) (u^a with u = df / t^2, and
+    // a B(a, 1/2) = 1 - 2a ln 2 + O(a^2)); ln Gamma of so small a shape
+    // keeps about 2e-5.
+    for (double t : {1e155, 1e200}) {
+        const double p = z.Quorb_CalcProb("T", t, 1e-10, 0);
+        EXPECT_LE(p, 1.0) << t;
+        EXPECT_NEAR(p, 1 + 5e-11 * (std::log(1e-10) - 2 * std::log(t) + 2 * std::log(2.0)), 3e-5) << t;
+    }
     EXPECT_EQ(z.Quorb_CalcProb("T", 0.0, 10, 0), 1.0);
     EXPECT_NEAR(z.Quorb_CalcProb("t", 2.228139, 10, 0), 0.05, 1e-7);
     EXPECT_EQ(z.Quorb_CalcProb("T", 2.0, 0, 0), 0.0);

@@ -363,6 +363,36 @@ TEST(CZValue, TailsWithBillionsOfDegreesOfFreedomLostTheirDigitsToLnGammaDiffere
     }
 }
 
+// F with trillions of degrees of freedom on one side and few on the other:
+// the continued fraction kept some five digits at 10^13, took seconds (the
+// inverse of F(5, 5 * 10^14) at 0.05 75 s, for 2.34375), and from some
+// 5 * 10^14 on its decimal terms ran out of range and the tail came out 0.
+// Expected: F(2, n) is (1 + 2f/n)^(-n/2) and F(n, 2) is
+// 1 - (1 + 2/(n f))^(-n/2), both exact; F(d, n) with n huge is chi-square(d)
+// over d, to a relative 1e-11 here, and F(n, d) at f its lower tail at d/f.
+TEST(CZValue, FWithTrillionsOfDegreesOfFreedomOnOneSideCameOutZero) {
+    const auto f2n = [](double f, double n) { return std::exp(-n / 2 * std::log1p(2 * f / n)); };
+    const auto fn2 = [](double f, double n) { return -std::expm1(-n / 2 * std::log1p(2 / (n * f))); };
+    struct Case { double x, df1, df2, expected; const char* reason; };
+    const Case cases[] = {
+        {3.0, 2, 1e13, f2n(3.0, 1e13), "0.049754 for 0.049787"},
+        {3.0, 2, 1e15, f2n(3.0, 1e15), "was 0"},
+        {3.0, 2, 1e300, f2n(3.0, 1e300), "e^-3"},
+        {0.5, 1e15, 2, fn2(0.5, 1e15), "was 0"},
+        {0.01, 1e15, 2, fn2(0.01, 1e15), "1, was 0"},
+        {2.0, 5, 5e14, static_cast<double>(chiTailWhole(10.0L, 5)), "0.0905 for 0.0752"},
+        {0.5, 5e14, 5, static_cast<double>(1 - chiTailWhole(10.0L, 5)), "0.909 for 0.925"},
+        {1.38038, 30, 1e13, chiTailEven(30 * 1.38038, 30), "0.080292 for 0.080294"},
+        {2.0, 30, 1e15, chiTailEven(60.0, 30), "was 0"},
+    };
+    CZValue z;
+    for (const auto& c : cases)
+        expectRel(z.Quorb_CalcProb("F", c.x, c.df1, c.df2), c.expected, 1e-9,
+                  args("F", c.x, c.df1, c.df2) + " " + c.reason);
+    const double q = quantileOf([](long double x) { return chiTailWhole(5 * x, 5); }, 0.05);
+    expectRel(z.Quorb_FindValue("F", 0.05, 5, 5e14, true), q, 1e-9, "inverse of F(5, 5e14) at 0.05");
+}
+
 // Near t = 0 the two-sided tail is 1 - 2 t f(0) (1 - (df + 1) t^2 / (6 df)),
 // f(0) = Gamma((df + 1) / 2) / (sqrt(df pi) Gamma(df / 2)): what is left of 1
 // is of the size of t. The routine took it from 1 - df / (df + t^2), which

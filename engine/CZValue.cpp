@@ -414,6 +414,15 @@ double CZValue::CalcProb(char c, double x, double df1, double df2) {
         if (c == 'F') {
             if (df1 <= 0.0 || df2 <= 0.0)
                 return 0.0;
+            if (std::isfinite(x) && !std::isfinite(df2 + df1 * std::fabs(x))) {
+                // df1 |x| beyond a double failed as 0, where the tail is not
+                // (F(2, 1) at 1e308 has 7e-155), and the inverse settled on
+                // that edge as if it were the root: F(2, 1) at 1e-300 gave
+                // 9e307, whose tail is 1e-154. The same argument from the
+                // ratio r = df2 / (df1 |x|), as r / (1 + r).
+                const double r = Chk(df2 / df1 / std::fabs(x));
+                return probability(BetaI(df2 / 2.0, df1 / 2.0, r / (1.0 + r), 1.0 / (1.0 + r)));
+            }
             const double sum = Chk(df2 + Mul(df1, std::fabs(x)));
             return probability(BetaI(df2 / 2.0, df1 / 2.0, Div(df2, sum), Div(Mul(df1, std::fabs(x)), sum)));
         }

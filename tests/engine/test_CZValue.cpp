@@ -309,6 +309,8 @@ TEST(CZValue, FUpperTail) {
         {1.2, 100, 100, fTailEvenNumerator(1.2, 100, 100)},
         {1.10968829024299, 1000, 1000, 0.05},
         {3.00472463557785, 2, 1000, fTailEvenNumerator(3.00472463557785, 2, 1000)},
+        // 2 f beyond a double: the tail was 0; (1 + 2f)^(-1/2) in long double
+        {1e308, 2, 1, static_cast<double>(1 / std::sqrt(1 + 2 * 1e308L))},
     };
     CZValue z;
     for (const auto& c : cases) {
@@ -773,6 +775,10 @@ TEST(CZValue, FindValueFarOutInATailOrNearZeroLostItsDigitsInTheDecimalSteps) {
         {"F", 1e-300, 2, 10, 5 * (std::pow(1e-300, -0.2) - 1)}, // (1 + 2f/10)^-5
         {"C", 4.9406564584124654e-324, 1, 0, 0},                // one bit
         {"T", 1e-310, 3, 0, 0},
+        // Beyond the largest double, (1 + 2f)^(-1/2) and (1 + 4f)^(-1/4):
+        // the search settled where 2f overflowed, on 9e307.
+        {"F", 1e-300, 2, 1, 0},
+        {"F", 1e-100, 2, 0.5, 0},
         // A root far below 1 was searched with an absolute tolerance on x
         // (2e-15) and in decimal steps, which cannot tell such points apart:
         // any point near 0 passed (1.9e-19 for 7.0e-61, 6.4e-18 for

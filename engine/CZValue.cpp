@@ -111,8 +111,9 @@ double log1pMinusX(double d) {
 // lambda = x / a, eta^2 / 2 = lambda - 1 - ln lambda, eta of the sign of
 // lambda - 1 (Temme, 1979). The next term is below 1e-11 of the tail for
 // a of 10^4 and falls as a^-2. Near eta = 0, where C0 and C1 are
-// differences of large terms, their Taylor series.
-double gammaQLargeShape(double a, double x) {
+// differences of large terms, their Taylor series. With `lower`, the lower
+// P(a, x) = erfc(-eta sqrt(a / 2)) / 2 - the same rest.
+double gammaQLargeShape(double a, double x, bool lower = false) {
     const double d = (x - a) / a; // lambda - 1
     const double phi = -log1pMinusX(d);
     const double eta = std::copysign(std::sqrt(2.0 * phi), d);
@@ -135,6 +136,8 @@ double gammaQLargeShape(double a, double x) {
         c1 = 1.0 / (eta * eta * eta) - 1.0 / (d * d * d) - 1.0 / (d * d) - 1.0 / (12.0 * d);
     }
     const double rest = std::exp(-a * phi) / std::sqrt(2.0 * std::numbers::pi * a) * (c0 + c1 / a);
+    if (lower)
+        return Chk(0.5 * std::erfc(-eta * std::sqrt(a / 2.0)) - rest);
     return Chk(0.5 * std::erfc(eta * std::sqrt(a / 2.0)) + rest);
 }
 
@@ -165,6 +168,80 @@ double betaIHalfAndHugeShape(double a, double b, double x, double y) {
 double stirlingRest(double z) {
     const double r = 1.0 / (z * z);
     return (1.0 / 12 - r * (1.0 / 360 - r * (1.0 / 1260 - r / 1680))) / z;
+}
+
+// The regularised incomplete gamma, lower P(s, w) or upper Q(s, w), to
+// some 1e-15: the series of P below w = s + 1, the continued fraction of Q
+// above it (Lentz's form), each to the last digit; the factor
+// e^-w w^s / Gamma(s) from the library's Gamma below s = 10 and from
+// Stirling's series above, where it is e^(s (ln(1 + d) - d)) sqrt(s / 2 pi)
+// with d = (w - s) / s, taken without the cancellation near w = s. From
+// kLargeGammaShape on, Temme's expansion.
+double incompleteGamma(double s, double w, bool lower) {
+    if (!(w > 0.0))
+        return lower ? 0.0 : 1.0;
+    if (std::isinf(w))
+        return lower ? 1.0 : 0.0;
+    if (s >= kLargeGammaShape)
+        return gammaQLargeShape(s, w, lower);
+    double lnFactor = 0.0;
+    if (s < 10.0) {
+        lnFactor = -w + s * std::log(w) - std::log(std::tgamma(s));
+    } else {
+        const double d = (w - s) / s; // far below -1/2 it keeps too few digits of 1 + d
+        lnFactor = (std::fabs(d) < 0.5 ? s * log1pMinusX(d) : s * std::log(w / s) - (w - s)) +
+                   0.5 * std::log(s / (2.0 * std::numbers::pi)) - stirlingRest(s);
+    }
+    constexpr int kMaxSteps = 100000;
+    if (w < s + 1.0) {
+        double term = 1.0 / s;
+        double sum = term;
+        for (int n = 1; n < kMaxSteps && term > sum * 1e-17; ++n) {
+            term *= w / (s + n);
+            sum += term;
+        }
+        const double p = std::exp(lnFactor) * sum;
+        return Chk(lower ? p : 1.0 - p);
+    }
+    constexpr double tiny = 1e-300;
+    double b = w + 1.0 - s;
+    double c = 1.0 / tiny;
+    double d = 1.0 / b;
+    double h = d;
+    for (int i = 1; i < kMaxSteps; ++i) {
+        const double an = -i * (i - s);
+        b += 2.0;
+        d = an * d + b;
+        if (std::fabs(d) < tiny)
+            d = tiny;
+        c = b + an / c;
+        if (std::fabs(c) < tiny)
+            c = tiny;
+        d = 1.0 / d;
+        const double step = d * c;
+        h *= step;
+        if (std::fabs(step - 1.0) < 1e-16)
+            break;
+    }
+    const double q = std::exp(lnFactor) * h;
+    return Chk(lower ? 1.0 - q : q);
+}
+
+// From kHugeShape on, with the other shape small beside it ((b / a)^2 b at
+// most 1e-8) and not 1/2 (taken above): the same limit,
+// 1 - I_x(a, b) = P(b, (a + (b - 1) / 2) v), v = -ln x, whose relative error
+// is about (b / a)^2 sqrt(b). It is F with one such side and any few on the
+// other. The continued fraction there kept some five digits at 10^13
+// degrees of freedom (F(2, 10^13) at 3: 0.049754 for 0.049787), took
+// seconds, and from some 5 * 10^14 on its decimal terms ran out of range
+// and the tail came out 0 (F(2, 10^15) at 3, and F(10^15, 2) at 0.01,
+// whose tail is 1).
+double betaISmallAndHugeShape(double a, double b, double x, double y) {
+    const double vx = y < 0.5 ? -std::log1p(-y) : -std::log(x);
+    const double vy = x < 0.5 ? -std::log1p(-x) : -std::log(y);
+    if (a >= b)
+        return incompleteGamma(b, (a + (b - 1.0) / 2.0) * vx, false);
+    return incompleteGamma(a, (b + (a - 1.0) / 2.0) * vy, true);
 }
 
 // ln(x^a y^b / B(a, b)), y = 1 - x, for a >= kLargeShape and b <= a:
@@ -325,7 +402,7 @@ double CZValue::CalcProb(char c, double x, double df1, double df2) {
             if (df1 <= 0.0)
                 return 0.0;
             if (std::isfinite(x) && !std::isfinite(x * x))
-                return FarTTail(std::fabs(x), df1);
+                return probability(FarTTail(std::fabs(x), df1));
             const double sum = Chk(df1 + Mul(x, x));
             return probability(BetaI(df1 / 2.0, 0.5, Div(df1, sum), Div(Mul(x, x), sum)));
         }
@@ -337,6 +414,15 @@ double CZValue::CalcProb(char c, double x, double df1, double df2) {
         if (c == 'F') {
             if (df1 <= 0.0 || df2 <= 0.0)
                 return 0.0;
+            if (std::isfinite(x) && !std::isfinite(df2 + df1 * std::fabs(x))) {
+                // df1 |x| beyond a double failed as 0, where the tail is not
+                // (F(2, 1) at 1e308 has 7e-155), and the inverse settled on
+                // that edge as if it were the root: F(2, 1) at 1e-300 gave
+                // 9e307, whose tail is 1e-154. The same argument from the
+                // ratio r = df2 / (df1 |x|), as r / (1 + r).
+                const double r = Chk(df2 / df1 / std::fabs(x));
+                return probability(BetaI(df2 / 2.0, df1 / 2.0, r / (1.0 + r), 1.0 / (1.0 + r)));
+            }
             const double sum = Chk(df2 + Mul(df1, std::fabs(x)));
             return probability(BetaI(df2 / 2.0, df1 / 2.0, Div(df2, sum), Div(Mul(df1, std::fabs(x)), sum)));
         }
@@ -578,6 +664,9 @@ double CZValue::BetaCF(double a, double b, double x, int maxSteps) {
 double CZValue::BetaI(double a, double b, double x, double y) {
     if ((a == 0.5 || b == 0.5) && std::max(a, b) >= kHugeShape)
         return betaIHalfAndHugeShape(a, b, x, y);
+    if (const double huge = std::max(a, b), small = std::min(a, b);
+        huge >= kHugeShape && (small / huge) * (small / huge) * small <= 1e-8)
+        return betaISmallAndHugeShape(a, b, x, y);
     const bool large = std::max(a, b) >= kLargeShape;
     double bt = 0.0;
     if (large && x != 0.0 && y != 0.0) {

@@ -225,6 +225,16 @@ TEST(CZValue, TTwoTailedProbabilities) {
         expectRel(z.Quorb_CalcProb("T", c.t, c.df, 0), c.expected, 1e-8, what);
         expectRel(z.Quorb_CalcProb("T", -c.t, c.df, 0), c.expected, 1e-8, what + " negative");
     }
+    // A tail above 1 where t^2 is beyond a double: 1.00002 for t of 1e155 or
+    // 1e200 with 1e-10 degrees of freedom. To first order in a = df / 2 the
+    // tail is 1 + a (ln(df / t^2) + 2 ln 2) (u^a with u = df / t^2, and
+    // a B(a, 1/2) = 1 - 2a ln 2 + O(a^2)); ln Gamma of so small a shape
+    // keeps about 2e-5.
+    for (double t : {1e155, 1e200}) {
+        const double p = z.Quorb_CalcProb("T", t, 1e-10, 0);
+        EXPECT_LE(p, 1.0) << t;
+        EXPECT_NEAR(p, 1 + 5e-11 * (std::log(1e-10) - 2 * std::log(t) + 2 * std::log(2.0)), 3e-5) << t;
+    }
     EXPECT_EQ(z.Quorb_CalcProb("T", 0.0, 10, 0), 1.0);
     EXPECT_NEAR(z.Quorb_CalcProb("t", 2.228139, 10, 0), 0.05, 1e-7);
     EXPECT_EQ(z.Quorb_CalcProb("T", 2.0, 0, 0), 0.0);
@@ -299,6 +309,8 @@ TEST(CZValue, FUpperTail) {
         {1.2, 100, 100, fTailEvenNumerator(1.2, 100, 100)},
         {1.10968829024299, 1000, 1000, 0.05},
         {3.00472463557785, 2, 1000, fTailEvenNumerator(3.00472463557785, 2, 1000)},
+        // 2 f beyond a double: the tail was 0; (1 + 2f)^(-1/2) in long double
+        {1e308, 2, 1, static_cast<double>(1 / std::sqrt(1 + 2 * 1e308L))},
     };
     CZValue z;
     for (const auto& c : cases) {
@@ -351,6 +363,36 @@ TEST(CZValue, TailsWithBillionsOfDegreesOfFreedomLostTheirDigitsToLnGammaDiffere
         const char* code = c.df2 == 0 ? "T" : "F";
         expectRel(z.Quorb_CalcProb(code, c.x, c.df1, c.df2), c.expected, c.rel, args(code, c.x, c.df1, c.df2));
     }
+}
+
+// F with trillions of degrees of freedom on one side and few on the other:
+// the continued fraction kept some five digits at 10^13, took seconds (the
+// inverse of F(5, 5 * 10^14) at 0.05 75 s, for 2.34375), and from some
+// 5 * 10^14 on its decimal terms ran out of range and the tail came out 0.
+// Expected: F(2, n) is (1 + 2f/n)^(-n/2) and F(n, 2) is
+// 1 - (1 + 2/(n f))^(-n/2), both exact; F(d, n) with n huge is chi-square(d)
+// over d, to a relative 1e-11 here, and F(n, d) at f its lower tail at d/f.
+TEST(CZValue, FWithTrillionsOfDegreesOfFreedomOnOneSideCameOutZero) {
+    const auto f2n = [](double f, double n) { return std::exp(-n / 2 * std::log1p(2 * f / n)); };
+    const auto fn2 = [](double f, double n) { return -std::expm1(-n / 2 * std::log1p(2 / (n * f))); };
+    struct Case { double x, df1, df2, expected; const char* reason; };
+    const Case cases[] = {
+        {3.0, 2, 1e13, f2n(3.0, 1e13), "0.049754 for 0.049787"},
+        {3.0, 2, 1e15, f2n(3.0, 1e15), "was 0"},
+        {3.0, 2, 1e300, f2n(3.0, 1e300), "e^-3"},
+        {0.5, 1e15, 2, fn2(0.5, 1e15), "was 0"},
+        {0.01, 1e15, 2, fn2(0.01, 1e15), "1, was 0"},
+        {2.0, 5, 5e14, static_cast<double>(chiTailWhole(10.0L, 5)), "0.0905 for 0.0752"},
+        {0.5, 5e14, 5, static_cast<double>(1 - chiTailWhole(10.0L, 5)), "0.909 for 0.925"},
+        {1.38038, 30, 1e13, chiTailEven(30 * 1.38038, 30), "0.080292 for 0.080294"},
+        {2.0, 30, 1e15, chiTailEven(60.0, 30), "was 0"},
+    };
+    CZValue z;
+    for (const auto& c : cases)
+        expectRel(z.Quorb_CalcProb("F", c.x, c.df1, c.df2), c.expected, 1e-9,
+                  args("F", c.x, c.df1, c.df2) + " " + c.reason);
+    const double q = quantileOf([](long double x) { return chiTailWhole(5 * x, 5); }, 0.05);
+    expectRel(z.Quorb_FindValue("F", 0.05, 5, 5e14, true), q, 1e-9, "inverse of F(5, 5e14) at 0.05");
 }
 
 // Near t = 0 the two-sided tail is 1 - 2 t f(0) (1 - (df + 1) t^2 / (6 df)),
@@ -733,6 +775,10 @@ TEST(CZValue, FindValueFarOutInATailOrNearZeroLostItsDigitsInTheDecimalSteps) {
         {"F", 1e-300, 2, 10, 5 * (std::pow(1e-300, -0.2) - 1)}, // (1 + 2f/10)^-5
         {"C", 4.9406564584124654e-324, 1, 0, 0},                // one bit
         {"T", 1e-310, 3, 0, 0},
+        // Beyond the largest double, (1 + 2f)^(-1/2) and (1 + 4f)^(-1/4):
+        // the search settled where 2f overflowed, on 9e307.
+        {"F", 1e-300, 2, 1, 0},
+        {"F", 1e-100, 2, 0.5, 0},
         // A root far below 1 was searched with an absolute tolerance on x
         // (2e-15) and in decimal steps, which cannot tell such points apart:
         // any point near 0 passed (1.9e-19 for 7.0e-61, 6.4e-18 for

@@ -537,7 +537,12 @@ double CZValue::Quorb_FindValue(const std::string& code, double p, double df1, d
             // The probability is close enough within tol, or within a
             // millionth of p where that is less: for a p near tol (or
             // below it) any point far enough out in the tail would pass.
-            const double ptol = std::min(tol, p * 1e-6);
+            // The same near 1, within a millionth of 1 - p but no closer
+            // than the two doubles next to 1 - p (near 1 a double keeps
+            // 1 - p to about 1e-16): chi-square with 1000 degrees of
+            // freedom at 1 - 1e-15 came out 2e-12 instead of 685, where
+            // every point below about 100 has a tail that rounds to 1.
+            const double ptol = std::min({tol, p * 1e-6, std::max((1.0 - p) * 1e-6, 2.3e-16)});
             if (std::fabs(Fr) <= ptol)
                 return r;
             // Once the root lies between lo and hi, a point the interpolation

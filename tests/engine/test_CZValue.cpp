@@ -728,6 +728,37 @@ TEST(CZValue, FindValueTookAnyPointWhereTheTailWasWithinToleranceOfATinyP) {
         expectRel(z.Quorb_FindValue(c.code, c.p, c.df1, c.df2, c.strict), c.expected, 1e-6, args(c.code, c.p, c.df1, c.df2));
 }
 
+// Near 1 the search's tolerance on the probability (2e-15) was above what a
+// double leaves of 1 - p, so any point whose tail rounded to 1 passed:
+// chi-square with 1000 degrees of freedom at 1 - 1e-15 came out 2e-12
+// instead of 685, with 2 at the same p 3.2e-15 for 2.0e-15. Near 1 a double
+// keeps 1 - p to about 1.1e-16, so the root is found as exactly as that
+// allows: 1 - p within some 25 % where the root is near 0, and chi-square
+// with 1000 degrees of freedom, whose lower tail there grows by about 25 %
+// a unit ((k/2 - 1)/x - 1/2 = 0.23), within about one unit.
+// Expected: chi-square(2) -2 ln p; t(10) (1 - p) / (2 f(0)) (see the test of
+// t near zero above; t^2 is below the last digit); chi-square(1000) where its
+// lower tail, e^-h h^a / Gamma(a + 1) sum h^k / ((a + 1) .. (a + k)) with
+// a = 500, h = x / 2, is 1 - p, in long double.
+TEST(CZValue, FindValueTookAnyPointWhoseTailRoundedToOneForAPNearOne) {
+    const double p = 0.999999999999999, left = 1 - p; // 1 - p exactly
+    const auto lowerChi1000 = [](long double x) {
+        const long double h = x / 2, a = 500;
+        long double term = 1, sum = 1;
+        for (int k = 1; term > sum * 1e-21L; ++k) sum += term *= h / (a + k);
+        return std::exp(-h + a * std::log(h) - std::lgamma(a + 1)) * sum;
+    };
+    const double f0 = std::exp(std::lgamma(5.5) - std::lgamma(5.0)) / std::sqrt(10 * kPi);
+    struct Case { const char* code; double df, expected, rel; };
+    const Case cases[] = {
+        {"C", 2, -2 * std::log1p(-left), 0.25},
+        {"T", 10, left / (2 * f0), 0.25},
+        {"C", 1000, quantileOf([&](long double x) { return -lowerChi1000(x); }, -static_cast<long double>(left)), 2e-3},
+    };
+    CZValue z;
+    for (const auto& c : cases) expectRel(z.Quorb_FindValue(c.code, p, c.df, 0, true), c.expected, c.rel, args(c.code, p, c.df, 0));
+}
+
 // Started short of the root (t with half a degree of freedom: the root lies
 // far above 3), the interpolation went beyond it to the other side of zero
 // and returned a negative critical value (-4113.96 at 0.01).

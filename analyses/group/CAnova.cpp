@@ -152,6 +152,25 @@ std::vector<int> CAnova::GroupOrder(int i) const {
     return order;
 }
 
+// The number of values of compare field i in the source, Null one of them
+// when blank compare values are kept (asked only once there are too many).
+std::int64_t CAnova::CountValues(int i) {
+    const auto met = static_cast<std::int64_t>(m_groups[sz(i)].size());
+    try {
+        const std::string& field = m_fields[sz(m_nG + i)];
+        const std::string term = Cx().GroupTerm(m_s.Table, field);
+        std::string sql = "SELECT Count(*) FROM (SELECT " + term + " FROM " + BracketName(m_s.Table);
+        if (!m_s.KeepBlankCompare) sql += " WHERE (" + BracketName(field) + " Is Not Null)";
+        sql += " GROUP BY " + term + ");";
+        RecordsetPtr rs = Cx().SourceDatabase()->OpenRecordset(sql, dbOpenSnapshot);
+        const std::int64_t n = rs->EOF_() ? 0 : static_cast<std::int64_t>(rs->Fields(0)->Value().ToDouble());
+        rs->Close();
+        return std::max(n, met);
+    } catch (const DaoError&) {
+        return met;
+    }
+}
+
 std::string CAnova::OpenNonBlankSource() {
     return Guard("OpenSource", [&]() -> std::string {
         RunContext& eng = Cx();
@@ -269,7 +288,16 @@ void CAnova::CalcData() {
                     j = it->second;
                 }
                 if (j == 0) {
-                    // A value not seen before: a new group.
+                    // A value not seen before: a new group. Groups are
+                    // numbered in 16 bits: a field of more values is said
+                    // as such, not held value by value.
+                    if (static_cast<std::int64_t>(m_groups[sz(i)].size()) > MostGroups)
+                        throw RunTimeError(rterr::Overflow,
+                                           "Overflow: compare field " + m_fields[sz(m_nG + i)] + " has " +
+                                               std::to_string(CountValues(i)) + " values, more than the " +
+                                               std::to_string(MostGroups) + " groups " +
+                                               (m_type == "T" ? "a two-sample t-test" : "an analysis of variance") +
+                                               " counts.");
                     m_groups[sz(i)].push_back(v);
                     j = static_cast<int>(m_groups[sz(i)].size()) - 1;
                     index.emplace(key, j);

@@ -138,9 +138,11 @@ std::string CNonParamChiSquare::AllGroups(const std::string& where) {
             return e.Description();
         }
         // Only "all categories" needs the categories themselves; otherwise their number.
+        // Beyond what the Groups column counts every group fails before the
+        // list is walked: those are counted, not kept.
         FieldPtr f = rs->Fields(0);
         while (!rs->EOF_()) {
-            if (m_s.AllCategories) m_list.push_back(f->Value());
+            if (m_s.AllCategories && m_listCount < MostCategories) m_list.push_back(f->Value());
             ++m_listCount;
             rs->MoveNext();
         }
@@ -243,7 +245,12 @@ std::string CNonParamChiSquare::CreateDetail() {
 
 void CNonParamChiSquare::InitData() {
     m_group.clear();
+    m_groupRows = 0;
     m_total = 0;
+}
+
+std::int64_t CNonParamChiSquare::GroupsCounted() const {
+    return m_s.AllCategories ? m_listCount : m_groupRows;
 }
 
 // One row of the grouped counts: a category of the group and its O.
@@ -254,13 +261,17 @@ void CNonParamChiSquare::CalcData() {
         row.value = Column(static_cast<std::size_t>(m_s.nG) + 1)->Value();
         row.observed = o.IsNull() ? 0.0 : o.ToDouble();
         m_total += row.observed;
-        m_group.push_back(std::move(row));
+        // A group of more categories than its row can count fails when it
+        // is written: those beyond are counted, not kept.
+        ++m_groupRows;
+        if (GroupsCounted() <= MostCategories) m_group.push_back(std::move(row));
     });
 }
 
 void CNonParamChiSquare::WriteData() {
-    if (m_group.empty()) return;
-    ProcessGroup();
+    if (m_groupRows == 0) return;
+    if (GroupsCounted() <= MostCategories) ProcessGroup();
+    else m_present = static_cast<std::int32_t>(m_groupRows);
     Cx().Quorb_Msg(RunRecords(), true, m_progress + std::to_string(RunRecords()));
     WriteSummary();
 }
@@ -333,7 +344,7 @@ void CNonParamChiSquare::WriteSummary() {
         // "Groups" and "MissingGroups" are Integer columns: a count beyond
         // them is said as such, not as the column's overflow.
         const std::int32_t groups = m_s.AllCategories ? full : m_present;
-        if (groups > 32767)
+        if (groups > MostCategories)
             throw RunTimeError(rterr::Overflow, "Overflow: field " + m_field + " has " + std::to_string(groups) +
                                                     " categories in one group, more than the 32767 the column Groups "
                                                     "of a chi-square table counts.");

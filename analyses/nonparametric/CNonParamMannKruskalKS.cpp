@@ -5,6 +5,7 @@
 #include "engine/Moments.h"
 #include "engine/SortStage.h"
 #include "engine/modStatsGeneral.h"
+#include "errors/RunTimeError.h"
 #include "scenario/CMelvarsScenario.h"
 
 #include <algorithm>
@@ -128,6 +129,13 @@ std::string CNonParamMannKruskalKS::Steps() {
         m_count = CNonParamWald::Quorb_QueryGroups(m_s.Table, m_s.fields, m_c, types, sizes, m_values, Cx());
     }
     if (m_count < 1) return "Problem with input table";
+    // A sample is numbered in 16 bits: a field of more values is said as
+    // such before anything is read or written.
+    if (m_count > CNonParamWald::MostValues)
+        throw RunTimeError(rterr::Overflow, "Overflow: compare field " + m_s.fields[static_cast<std::size_t>(m_c)] +
+                                                " has " + std::to_string(m_count) + " values, more than the " +
+                                                std::to_string(CNonParamWald::MostValues) + " samples a " +
+                                                (twoSample ? "Mann-Whitney" : "Kruskal-Wallis") + " test counts.");
     Progress("Retrieving and sorting data");
     // The records of a group come by compare value (most of them then find
     // their sample at once); the stage orders the values.

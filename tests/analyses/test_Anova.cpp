@@ -940,3 +940,65 @@ TEST_F(AnovaTest, TheSmLsDataOfTheStatisticalReferenceDatasetsGiveTheirCertified
                        dfE, 13);
         }
 }
+
+// A compare field's groups are numbered in 16 bits. A field of 32,768 values
+// or more fails the run naming the field and the number of its values, and
+// the previous output stays; 32,767 values run. C holds 0 … n − 1 once each,
+// with Y 0, and 0 and 1 once more: group 0 holds Y 1 and 3, group 1 Y 2 and
+// 6. The t-test's one pair with more than one record each is (0, 1): means
+// 2 and 4, difference −2, pooled DF 2 + 2 − 2 = 2. The analysis of variance
+// has N = n + 2 records in K = n groups: main DF K − 1, residual DF
+// N − K = 2 with SS (1 − 2)² + (3 − 2)² + (2 − 4)² + (6 − 4)² = 10, total DF
+// N − 1.
+TEST_F(AnovaTest, ACompareFieldOfMoreValuesThanAGroupNumberCountsFailsNamingTheFieldAndTheCount) {
+    const struct {
+        const char* type;
+        int values;
+        const char* message; // empty: the run succeeds
+    } cases[] = {
+        {"Two Sample t-Test", 32767, ""},
+        {"Two Sample t-Test", 32768,
+         "Overflow: compare field C has 32768 values, more than the 32767 groups a two-sample t-test counts."},
+        {"ANOVA", 32767, ""},
+        // The run stops at the field's 32,768th value; the message counts them all.
+        {"ANOVA", 32770,
+         "Overflow: compare field C has 32770 values, more than the 32767 groups an analysis of variance counts."},
+    };
+    for (const auto& c : cases) {
+        const std::string n = std::to_string(c.values);
+        if (!TableExists("Values" + n)) {
+            auto rec = [](int v, double y) { return Row{Variant(std::int32_t(v)), Variant(y)}; };
+            std::vector<Row> rows = {rec(0, 1), rec(0, 3), rec(1, 2), rec(1, 6)};
+            for (int v = 2; v < c.values; ++v) rows.push_back(rec(v, 0));
+            MakeTable("Values" + n, {{"C", dbLong}, {"Y", dbDouble}}, rows);
+        }
+        const std::string out = std::string(c.type) == "ANOVA" ? "Anova" + n : "TTest" + n;
+        MakeTable(out, {{"Old", dbDouble}}, {{7.0}});
+        vtest::ScenarioSpec s = vtest::ScenarioOn("G", c.type, "Values" + n, out);
+        s.options = {{"GroupIgnoreBlanks", true}};
+        s.fields = {{"C", "C"}, {"Y", "X"}};
+        std::string err;
+        const bool ok = Run(Store(s), &err);
+        const auto written = ReadTable(out);
+        if (*c.message) {
+            EXPECT_FALSE(ok) << c.type;
+            EXPECT_EQ(err, c.message);
+            ASSERT_EQ(written.size(), 1u) << c.type;
+            EXPECT_EQ(written[0].Num("Old"), 7.0) << "the previous output stays";
+        } else if (std::string(c.type) == "ANOVA") {
+            ASSERT_TRUE(ok) << err;
+            ASSERT_EQ(written.size(), 4u);
+            const double N = c.values + 2, K = c.values;
+            const double df[] = {K - 1, K - 1, N - K, N - 1};
+            for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(written[r].Num("DF"), df[r]) << "row " << r;
+            EXPECT_EQ(written[2].Num("Sum_of_Squares"), 10.0);
+        } else {
+            ASSERT_TRUE(ok) << err;
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0].Num("Mean-1"), 2.0);
+            EXPECT_EQ(written[0].Num("Mean-2"), 4.0);
+            EXPECT_EQ(written[0].Num("Mean_Diff"), -2.0);
+            EXPECT_EQ(written[0].Num("DF_Pooled"), 2.0);
+        }
+    }
+}

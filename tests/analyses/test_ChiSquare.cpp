@@ -397,20 +397,28 @@ TEST_F(ChiSquareTest, DetailsOfCompareFieldsOfDifferentTypesHoldEveryValue) {
 TEST_F(ChiSquareTest, MoreCategoriesThanTheGroupsColumnCountsFailNamingTheFieldAndTheCount) {
     const struct {
         int categories;
+        bool all; // "all categories": the field's list is counted, and its categories beyond it are not kept
         const char* message; // empty: the run succeeds
     } cases[] = {
-        {32767, ""},
-        {32768, "Overflow: field K has 32768 categories in one group, more than the 32767 the column Groups of a "
-                "chi-square table counts."},
+        {32767, false, ""},
+        {32768, false,
+         "Overflow: field K has 32768 categories in one group, more than the 32767 the column Groups of a "
+         "chi-square table counts."},
+        {32767, true, ""},
+        {32768, true,
+         "Overflow: field K has 32768 categories in one group, more than the 32767 the column Groups of a "
+         "chi-square table counts."},
     };
     for (const auto& c : cases) {
         const std::string table = "Data" + std::to_string(c.categories);
-        std::vector<Row> rows;
-        for (int i = 0; i < c.categories; ++i) rows.push_back({Variant(double(i))});
-        MakeTable(table, {{"K", dbDouble}}, rows);
-        const std::string out = "Out" + std::to_string(c.categories);
+        if (!TableExists(table)) {
+            std::vector<Row> rows;
+            for (int i = 0; i < c.categories; ++i) rows.push_back({Variant(double(i))});
+            MakeTable(table, {{"K", dbDouble}}, rows);
+        }
+        const std::string out = (c.all ? "OutAll" : "Out") + std::to_string(c.categories);
         MakeTable(out, {{"Old", dbDouble}}, {{7.0}});
-        vtest::ScenarioSpec s = chiSpec({{"K", "C"}}, false, false, true, out);
+        vtest::ScenarioSpec s = chiSpec({{"K", "C"}}, c.all, false, true, out);
         s.inputTable = table;
         std::string err;
         const bool ok = Run(Store(s), &err);

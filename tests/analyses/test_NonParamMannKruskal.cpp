@@ -290,3 +290,49 @@ TEST_F(MannKruskalTest, ARecordFindsItsSampleAmongManyCompareValuesAsOneByOneCom
     ExpectCells(out[1], {{"Count", 80}, {"Missing", 0}, {"Groups", 80}}, "b");
     ExpectCellsNear(out[1], {{"H", 79}}, 1e-12, "b");
 }
+
+// Samples are numbered in 16 bits. A compare field of 32,768 values fails
+// the run naming the field and the number of its values, and the previous
+// output stays; 32,767 values run. S holds 0 … n − 1 once each, with X Null,
+// and 0 and 1 once more: sample 0 holds X 1 and 2, sample 1 X 3 and 4, so
+// only they have values. Their ranks are 1, 2 and 3, 4: R1 = 3, R2 = 7.
+// Mann-Whitney: U = 2·3/2 + 2·2 − 3 = 4 > 2·2/2, so U = 4 − 4 = 0.
+// Kruskal-Wallis: N = 4, H = 12/(4·5)·(3²/2 + 7²/2) − 3·5 = 2.4, and every
+// record without a value counts as missing: n + 2 − 4.
+TEST_F(MannKruskalTest, ACompareFieldOfMoreValuesThanASampleNumberCountsFailsNamingTheFieldAndTheCount) {
+    const struct {
+        const char* type;
+        int values;
+        const char* message; // empty: the run succeeds
+    } cases[] = {
+        {"2 Sample", 32767, ""},
+        {"2 Sample", 32768,
+         "Overflow: compare field S has 32768 values, more than the 32767 samples a Mann-Whitney test counts."},
+        {"N Sample", 32767, ""},
+        {"N Sample", 32768,
+         "Overflow: compare field S has 32768 values, more than the 32767 samples a Kruskal-Wallis test counts."},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> rows = {{std::int32_t(0), 1.0}, {std::int32_t(0), 2.0}, {std::int32_t(1), 3.0},
+                                 {std::int32_t(1), 4.0}};
+        for (int v = 2; v < c.values; ++v) rows.push_back({std::int32_t(v), Variant::Null()});
+        Replace("Data", {{"S", dbLong}, {"X"}}, rows);
+        Replace("Out", {{"Old"}}, {{7.0}});
+        std::string err;
+        const bool ok = Run(Store(scenario(c.type, false)), &err);
+        const auto out = ReadTable("Out");
+        ASSERT_EQ(out.size(), 1u) << c.type << " " << c.values;
+        if (*c.message) {
+            EXPECT_FALSE(ok) << c.type;
+            EXPECT_EQ(err, c.message);
+            EXPECT_EQ(out[0].Num("Old"), 7.0) << "the previous output stays";
+        } else if (std::string(c.type) == "2 Sample") {
+            ASSERT_TRUE(ok) << err;
+            ExpectCells(out[0], {{"Cases-1", 2}, {"Cases-2", 2}, {"SumRank-1", 3}, {"SumRank-2", 7}, {"MW_U", 0}});
+        } else {
+            ASSERT_TRUE(ok) << err;
+            ExpectCells(out[0], {{"Count", 4}, {"Missing", c.values - 2.0}, {"Groups", 2}});
+            ExpectCellsNear(out[0], {{"H", 2.4}}, 1e-12);
+        }
+    }
+}

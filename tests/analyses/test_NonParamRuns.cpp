@@ -139,6 +139,11 @@ TEST_F(RunsTest, NullFirstCompareValueIsSampleOne) {
 }
 
 TEST_F(RunsTest, CompareFieldMustHoldExactlyTwoValues) {
+    auto distinct = [](int n) {
+        std::vector<Row> rows;
+        for (int i = 0; i < n; ++i) rows.push_back({std::to_string(i), 1.0, 1.0});
+        return rows;
+    };
     const struct {
         std::vector<Row> rows;
         const char* message;
@@ -146,6 +151,8 @@ TEST_F(RunsTest, CompareFieldMustHoldExactlyTwoValues) {
         {{{"A", 1.0, 1.0}}, "Compare Field has 1 value.\r\nTwo values are required."},
         {{{"A", 1.0, 1.0}, {"B", 1.0, 1.0}, {Variant::Null(), 1.0, 1.0}},
          "Compare Field has 3 values.\r\nOnly two values are permitted."},
+        // Values beyond those the list keeps are still counted.
+        {distinct(32768), "Compare Field has 32768 values.\r\nOnly two values are permitted."},
     };
     for (const auto& c : cases) {
         data(kSXW, c.rows);

@@ -426,8 +426,16 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
         }
         if (rc == SQLITE_CONSTRAINT_CHECK) {
             // The layer names its column checks "sz:<field>", "zl:<field>" and "vr:<field>".
+            // Another program's check is named by SQLite with its own name or
+            // its expression ("X < 30"), which is the rule.
             std::string name = afterColon(msg);
-            std::string field = name.size() > 3 ? name.substr(3) : name;
+            const bool ours = name.rfind("sz:", 0) == 0 || name.rfind("zl:", 0) == 0 || name.rfind("vr:", 0) == 0;
+            if (!ours)
+                throw DaoError(err::FieldValidation,
+                               "One or more values are prohibited by the validation rule" +
+                                   (name.empty() ? std::string() : " '" + name + "'") + ".",
+                               rc, sql);
+            std::string field = name.substr(3);
             if (name.rfind("sz:", 0) == 0)
                 throw DaoError(err::FieldTooSmall, "The field '" + field +
                                    "' is too small to accept the amount of data you attempted to add.", rc, sql);

@@ -457,6 +457,44 @@ TEST_F(StoredValues, AGeneratedColumnIsAFieldThatIsReadAndRefusesAValueWhileItsR
     EXPECT_EQ(rs->Fields("Twice")->Value().ToDouble(), 20.0);
 }
 
+TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsTextCutAfterThreeLetters) {
+    // SQLite names a failed check by its constraint name or, unnamed, by its
+    // expression. Only the layer's own checks start with a three-letter
+    // prefix ("vr:X"): another program's "X < 30" was shown as "' 30'".
+    OpenTheirs("checks.db", {"CREATE TABLE Limits (K INTEGER PRIMARY KEY, X REAL CHECK (X < 30),"
+                             " Y REAL CONSTRAINT positive CHECK (Y > 0), A REAL, Twice REAL AS (A * 2) CHECK (Twice < 100))",
+                             "INSERT INTO Limits VALUES (1, 1, 1, 1)"});
+    const struct {
+        const char* change;
+        const char* rule;
+        const char* why;
+    } cases[] = {
+        {"UPDATE Limits SET X = 50", "X < 30", "an unnamed check: its expression"},
+        {"UPDATE Limits SET Y = -1", "positive", "a named check: its name"},
+        {"UPDATE Limits SET A = 60", "Twice < 100", "a check of a computed column"},
+    };
+    for (const auto& c : cases) {
+        const auto e = daotest::ErrorOf([&] { db->Execute(c.change, dbFailOnError); });
+        ASSERT_TRUE(e.has_value()) << c.why;
+        EXPECT_EQ(e->Number(), 3317) << c.why;
+        EXPECT_EQ(e->Description(),
+                  std::string("One or more values are prohibited by the validation rule '") + c.rule + "'.")
+            << c.why;
+    }
+    RecordsetPtr rs = db->OpenRecordset("Limits");
+    rs->Edit();
+    rs->Fields("X")->SetValue(Variant(50.0));
+    const auto e = daotest::ErrorOf([&] { rs->Update(); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->Description(), "One or more values are prohibited by the validation rule 'X < 30'.");
+    rs->CancelUpdate();
+    rs->Close();
+    rs = db->OpenRecordset("SELECT X, Y, A FROM Limits", dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("X")->Value().ToDouble(), 1.0);
+    EXPECT_EQ(rs->Fields("Y")->Value().ToDouble(), 1.0);
+    EXPECT_EQ(rs->Fields("A")->Value().ToDouble(), 1.0);
+}
+
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {
     // A wide matrix a Python program wrote without types: "CREATE TABLE
     // Matrix (Gene, S0, S1, ... S1199)". Looking for texts in its columns

@@ -679,18 +679,22 @@ void Recordset::Update() {
     checkOpen();
     if (!m_editMode) throw DaoError(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
     sqlite3* db = m_conn->handle();
-    // Required fields must have a value in a new row.
     if (m_editMode == dbEditAdd) {
+        if (m_nullSameAsOmitted.size() != m_columns.size()) findColumnsNullSameAsOmitted();
+        // Required fields must have a value in a new row. One left alone that
+        // the file fills itself (another program's "NOT NULL DEFAULT 5", a
+        // computed column) is omitted from the insert and takes the file's value.
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             const FieldInfo& f = m_columns[c];
-            if (f.required && !(f.attributes & dbAutoIncrField) && m_buffer[c].IsNull() && !m_baseColumn[c].empty())
+            const bool fileFills = !m_dirty[c] && !m_nullSameAsOmitted[c];
+            if (f.required && !(f.attributes & dbAutoIncrField) && m_buffer[c].IsNull() && !m_baseColumn[c].empty() &&
+                !fileFills)
                 throw DaoError(err::NullNotAllowed, "The field '" + m_table + "." + f.name + "' cannot contain a Null value.");
         }
         // A column left Null is written as Null where the file would give it
         // Null anyway: the rows of a writer that leaves different cells Null
         // (a matrix's diagonal) then share one statement, instead of one
         // prepared a row, whose cost grows with the square of the columns.
-        if (m_nullSameAsOmitted.size() != m_columns.size()) findColumnsNullSameAsOmitted();
         std::vector<int>& cols = m_insertColumns;
         cols.clear();
         for (std::size_t c = 0; c < m_columns.size(); ++c)

@@ -495,6 +495,37 @@ TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsT
     EXPECT_EQ(rs->Fields("A")->Value().ToDouble(), 1.0);
 }
 
+TEST_F(StoredValues, ANewRowLeavesARequiredColumnTheFileFillsItselfToTheFileInsteadOfRefusingItAsNull) {
+    // Another program's NOT NULL columns with a default of their own, and a
+    // computed one: a new row that leaves them alone gets the file's values.
+    // Every such row was refused as "cannot contain a Null value".
+    OpenTheirs("defaults.db", {"CREATE TABLE D (K INTEGER PRIMARY KEY, N INT NOT NULL DEFAULT 5,"
+                               " S TEXT NOT NULL DEFAULT 'none', X REAL, Twice REAL AS (X * 2) NOT NULL, M REAL NOT NULL)"});
+    RecordsetPtr rs = db->OpenRecordset("D");
+    rs->AddNew();
+    rs->Fields("X")->SetValue(Variant(1.5));
+    rs->Fields("M")->SetValue(Variant(0.0));
+    rs->Update();
+    // Still refused: M has no default, and N is set to Null in so many words.
+    rs->AddNew();
+    rs->Fields("X")->SetValue(Variant(2.0));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::NullNotAllowed) << "M left Null";
+    rs->CancelUpdate();
+    rs->AddNew();
+    rs->Fields("M")->SetValue(Variant(0.0));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] {
+                  rs->Fields("N")->SetValue(Variant::Null());
+                  rs->Update();
+              }),
+              err::NullNotAllowed)
+        << "N set to Null";
+    rs->CancelUpdate();
+    rs->Close();
+    vtest::OtherProgram other(tmp.file("defaults.db"));
+    EXPECT_EQ(other.Text("SELECT count(*) FROM D"), "1");
+    EXPECT_EQ(other.Text("SELECT N || '|' || S || '|' || Twice FROM D"), "5|none|3.0");
+}
+
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {
     // A wide matrix a Python program wrote without types: "CREATE TABLE
     // Matrix (Gene, S0, S1, ... S1199)". Looking for texts in its columns

@@ -398,6 +398,31 @@ std::string Connection::failedFile(int rc) const {
     return m_path;
 }
 
+std::string Connection::lastRowNumberUsed(const std::string& sql) const {
+    if (!m_db || sql.empty()) return {};
+    sqlite3_stmt* raw = nullptr;
+    // No sqlite_sequence: no table of the file is numbered so.
+    if (sqlite3_prepare_v2(m_db.get(), "SELECT name FROM main.sqlite_sequence WHERE seq >= 9223372036854775807", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    StmtHandle st(raw);
+    const std::string text = ToLowerAscii(sql);
+    auto namePart = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || (ch & 0x80); };
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        if (!n || !*n) continue;
+        // The statement that failed names the table as a whole word.
+        const std::string name = ToLowerAscii(n);
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at == 0 || !namePart(text[at - 1])) && (end == text.size() || !namePart(text[end]))) return n;
+        }
+    }
+    return {};
+}
+
 void Connection::Fail(int rc, const std::string& sql) const { Fail(rc, sql, failedFile(rc)); }
 
 void Connection::Fail(int rc, const std::string& sql, const std::string& failed) const {
@@ -494,6 +519,13 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
                            rc, sql);
         throw DaoError(err::ReadOnly, ReadOnlyText(), rc, sql);
     case SQLITE_FULL:
+        // A table numbered by AUTOINCREMENT that has used its last row number
+        // refuses every new row with the code of a full disk.
+        if (const std::string table = lastRowNumberUsed(sql); !table.empty())
+            throw DaoError(3349,
+                           "The table '" + table +
+                               "' has used its last row number (9223372036854775807): no record can be added to it.",
+                           rc, sql);
         throw DaoError(3026, fullDiskText(m_path), rc, sql);
     case SQLITE_IOERR: {
         // The file, and what the system said of its last failed read or

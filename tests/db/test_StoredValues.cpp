@@ -526,6 +526,33 @@ TEST_F(StoredValues, ANewRowLeavesARequiredColumnTheFileFillsItselfToTheFileInst
     EXPECT_EQ(other.Text("SELECT N || '|' || S || '|' || Twice FROM D"), "5|none|3.0");
 }
 
+TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefusedNamingThatNotAFullDisk) {
+    // AUTOINCREMENT never gives a row number again: once 2^63 - 1 is used,
+    // SQLite refuses every new row with the code of a full disk, and the
+    // layer said "Not enough space on disk" though the disk had room.
+    OpenTheirs("numbered.db", {"CREATE TABLE Numbered (K INTEGER PRIMARY KEY AUTOINCREMENT, X REAL)",
+                               "INSERT INTO Numbered VALUES (9223372036854775807, 1)"});
+    const std::string refusal =
+        "The table 'Numbered' has used its last row number (9223372036854775807): no record can be added to it.";
+    const std::function<void()> adds[] = {
+        [&] { db->Execute("INSERT INTO Numbered (X) VALUES (2)", dbFailOnError); },
+        [&] {
+            RecordsetPtr rs = db->OpenRecordset("Numbered");
+            rs->AddNew();
+            rs->Fields("X")->SetValue(Variant(2.0));
+            rs->Update();
+        },
+    };
+    for (const auto& add : adds) {
+        const auto e = daotest::ErrorOf(add);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Number(), 3349);
+        EXPECT_EQ(e->Description(), refusal);
+    }
+    vtest::OtherProgram other(tmp.file("numbered.db"));
+    EXPECT_EQ(other.Text("SELECT count(*) FROM Numbered"), "1");
+}
+
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {
     // A wide matrix a Python program wrote without types: "CREATE TABLE
     // Matrix (Gene, S0, S1, ... S1199)". Looking for texts in its columns

@@ -729,6 +729,13 @@ void Recordset::Update() {
             m_conn->Fail(ext, "INSERT INTO " + m_table);
         }
         sqlite3_reset(st);
+        // Another program's table may drop a row that breaks one of its rules
+        // without an error ("UNIQUE ON CONFLICT IGNORE", a trigger's
+        // RAISE(IGNORE)): nothing was added, and the last row number is an
+        // earlier row's, which must not pass for the new one.
+        if (sqlite3_changes(db) == 0)
+            throw DaoError(err::ValidationRule,
+                           "The record was not added: the table '" + m_table + "' leaves out a new record that breaks one of its rules.");
         std::int64_t rowid = sqlite3_last_insert_rowid(db);
         for (std::size_t c = 0; c < m_columns.size(); ++c)
             if ((m_columns[c].attributes & dbAutoIncrField) && m_baseColumn[c].size())

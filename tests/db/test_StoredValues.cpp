@@ -553,6 +553,32 @@ TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefus
     EXPECT_EQ(other.Text("SELECT count(*) FROM Numbered"), "1");
 }
 
+TEST_F(StoredValues, ANewRowAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTakenForTheRowAddedBefore) {
+    // A table may drop a new row without an error. The new row passed for
+    // added, its row number was the one added before it ("c"), and an edit
+    // of LastModified then changed c.
+    OpenTheirs("ignoring.db", {"CREATE TABLE Uniq (K INTEGER PRIMARY KEY, G TEXT UNIQUE ON CONFLICT IGNORE, X REAL)",
+                               "CREATE TABLE Trig (K INTEGER PRIMARY KEY, G TEXT, X REAL)",
+                               "CREATE TRIGGER NoA BEFORE INSERT ON Trig WHEN NEW.G = 'a' BEGIN SELECT RAISE(IGNORE); END",
+                               "INSERT INTO Uniq VALUES (1, 'a', 1)", "INSERT INTO Trig VALUES (1, 'z', 1)"});
+    for (const char* table : {"Uniq", "Trig"}) {
+        RecordsetPtr rs = db->OpenRecordset(table);
+        rs->AddNew();
+        rs->Fields("G")->SetValue(Variant("c"));
+        rs->Fields("X")->SetValue(Variant(3.0));
+        rs->Update();
+        rs->AddNew();
+        rs->Fields("G")->SetValue(Variant("a"));
+        rs->Fields("X")->SetValue(Variant(50.0));
+        EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::ValidationRule) << table;
+        rs->CancelUpdate();
+        rs->Close();
+    }
+    vtest::OtherProgram other(tmp.file("ignoring.db"));
+    EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Uniq ORDER BY K)"), "a1.0 c3.0");
+    EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Trig ORDER BY K)"), "z1.0 c3.0");
+}
+
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {
     // A wide matrix a Python program wrote without types: "CREATE TABLE
     // Matrix (Gene, S0, S1, ... S1199)". Looking for texts in its columns

@@ -778,7 +778,16 @@ void Recordset::Update() {
             if (sqlite3_step(st.get()) != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(db), "UPDATE " + m_table);
             // Another recordset or statement deleted the record since Edit:
             // nothing was written, which must not pass for a saved change.
-            if (sqlite3_changes(db) == 0) throw DaoError(3167, "Record is deleted.");
+            // A record still there was left as it was by a rule of another
+            // program's table ("UNIQUE ON CONFLICT IGNORE").
+            if (sqlite3_changes(db) == 0) {
+                StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
+                sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
+                if (sqlite3_step(there.get()) == SQLITE_ROW)
+                    throw DaoError(err::ValidationRule, "The change was not saved: the table '" + m_table +
+                                                            "' leaves out a change that breaks one of its rules.");
+                throw DaoError(3167, "Record is deleted.");
+            }
         }
         if (m_mode == Mode::Cached) m_rows[static_cast<std::size_t>(m_pos)] = m_buffer;
         m_currentLoaded = -1;

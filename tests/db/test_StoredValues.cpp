@@ -556,7 +556,7 @@ TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefus
 TEST_F(StoredValues, ANewRowAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTakenForTheRowAddedBefore) {
     // A table may drop a new row without an error. The new row passed for
     // added, its row number was the one added before it ("c"), and an edit
-    // of LastModified then changed c.
+    // of LastModified then changed c. A dropped edit was "Record is deleted".
     OpenTheirs("ignoring.db", {"CREATE TABLE Uniq (K INTEGER PRIMARY KEY, G TEXT UNIQUE ON CONFLICT IGNORE, X REAL)",
                                "CREATE TABLE Trig (K INTEGER PRIMARY KEY, G TEXT, X REAL)",
                                "CREATE TRIGGER NoA BEFORE INSERT ON Trig WHEN NEW.G = 'a' BEGIN SELECT RAISE(IGNORE); END",
@@ -574,6 +574,13 @@ TEST_F(StoredValues, ANewRowAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTa
         rs->CancelUpdate();
         rs->Close();
     }
+    // An edit the table drops in the same way is no deleted record (3167).
+    RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Uniq WHERE G = 'c'");
+    rs->Edit();
+    rs->Fields("G")->SetValue(Variant("a"));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::ValidationRule);
+    rs->CancelUpdate();
+    rs->Close();
     vtest::OtherProgram other(tmp.file("ignoring.db"));
     EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Uniq ORDER BY K)"), "a1.0 c3.0");
     EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Trig ORDER BY K)"), "z1.0 c3.0");

@@ -806,6 +806,15 @@ void Recordset::Delete() {
     StmtHandle st = m_conn->Prepare(SystemSql("DELETE FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
     sqlite3_bind_int64(st.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
     if (sqlite3_step(st.get()) != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), "DELETE FROM " + m_table);
+    // Nothing deleted: the record was gone already, or a rule of another
+    // program's table (a trigger's RAISE(IGNORE)) keeps it.
+    if (sqlite3_changes(m_conn->handle()) == 0) {
+        StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
+        sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
+        if (sqlite3_step(there.get()) == SQLITE_ROW)
+            throw DaoError(err::ValidationRule,
+                           "The record was not deleted: the table '" + m_table + "' keeps it by one of its rules.");
+    }
     m_deleted.Set(static_cast<std::size_t>(m_pos));
     ++m_deletedCount;
     m_currentLoaded = -1;

@@ -553,13 +553,15 @@ TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefus
     EXPECT_EQ(other.Text("SELECT count(*) FROM Numbered"), "1");
 }
 
-TEST_F(StoredValues, ANewRowAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTakenForTheRowAddedBefore) {
+TEST_F(StoredValues, ANewRowAnEditOrADeletionAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTakenAsDone) {
     // A table may drop a new row without an error. The new row passed for
     // added, its row number was the one added before it ("c"), and an edit
-    // of LastModified then changed c. A dropped edit was "Record is deleted".
+    // of LastModified then changed c. A dropped edit was "Record is deleted",
+    // and a dropped deletion passed for done.
     OpenTheirs("ignoring.db", {"CREATE TABLE Uniq (K INTEGER PRIMARY KEY, G TEXT UNIQUE ON CONFLICT IGNORE, X REAL)",
                                "CREATE TABLE Trig (K INTEGER PRIMARY KEY, G TEXT, X REAL)",
                                "CREATE TRIGGER NoA BEFORE INSERT ON Trig WHEN NEW.G = 'a' BEGIN SELECT RAISE(IGNORE); END",
+                               "CREATE TRIGGER KeepZ BEFORE DELETE ON Trig WHEN OLD.G = 'z' BEGIN SELECT RAISE(IGNORE); END",
                                "INSERT INTO Uniq VALUES (1, 'a', 1)", "INSERT INTO Trig VALUES (1, 'z', 1)"});
     for (const char* table : {"Uniq", "Trig"}) {
         RecordsetPtr rs = db->OpenRecordset(table);
@@ -580,6 +582,10 @@ TEST_F(StoredValues, ANewRowAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTa
     rs->Fields("G")->SetValue(Variant("a"));
     EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::ValidationRule);
     rs->CancelUpdate();
+    rs->Close();
+    // A deletion the table drops was taken as done: the record stays.
+    rs = db->OpenRecordset("SELECT * FROM Trig WHERE G = 'z'");
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Delete(); }), err::ValidationRule);
     rs->Close();
     vtest::OtherProgram other(tmp.file("ignoring.db"));
     EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Uniq ORDER BY K)"), "a1.0 c3.0");

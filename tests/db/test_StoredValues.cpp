@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -590,6 +591,32 @@ TEST_F(StoredValues, ANewRowAnEditOrADeletionAnotherProgramsTableDropsByItsOwnRu
     vtest::OtherProgram other(tmp.file("ignoring.db"));
     EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Uniq ORDER BY K)"), "a1.0 c3.0");
     EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Trig ORDER BY K)"), "z1.0 c3.0");
+}
+
+TEST_F(StoredValues, AnotherProgramsOrderNamedLikeGeneralSomethingIsLeftAsDeclaredWhenTheFileIsOpened) {
+    // Opening repairs this program's old "COLLATE GENERAL" into NOCASE. It
+    // also rewrote another program's "COLLATE GENERAL_CI" into "NOCASE_CI",
+    // an order no program has: that program's index could no longer be used.
+    const std::string path = tmp.file("orders.db");
+    {
+        vtest::OtherProgram other(path);
+        auto caseBlind = [](void*, int n1, const void* p1, int n2, const void* p2) {
+            const int n = sqlite3_strnicmp(static_cast<const char*>(p1), static_cast<const char*>(p2), std::min(n1, n2));
+            return n != 0 ? n : n1 - n2;
+        };
+        for (const char* order : {"GENERAL_CI", "GENERAL"})
+            sqlite3_create_collation(other.handle(), order, SQLITE_UTF8, nullptr, caseBlind);
+        other.Exec("CREATE TABLE Names (A TEXT COLLATE GENERAL_CI, B TEXT COLLATE GENERAL)");
+        other.Exec("CREATE INDEX NamesA ON Names (A)");
+        other.Exec("INSERT INTO Names VALUES ('b', 'b'), ('A', 'A')");
+    }
+    db = DBEngine().OpenDatabase(path);
+    db->Close();
+    db.reset();
+    DBEngine().Reset();
+    vtest::OtherProgram other(path);
+    EXPECT_EQ(other.Text("SELECT sql FROM sqlite_master WHERE name = 'Names'"),
+              "CREATE TABLE Names (A TEXT COLLATE GENERAL_CI, B TEXT COLLATE NOCASE)");
 }
 
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {

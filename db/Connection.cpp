@@ -398,6 +398,31 @@ std::string Connection::failedFile(int rc) const {
     return m_path;
 }
 
+std::string Connection::lastRowNumberUsed(const std::string& sql) const {
+    if (!m_db || sql.empty()) return {};
+    sqlite3_stmt* raw = nullptr;
+    // No sqlite_sequence: no table of the file is numbered so.
+    if (sqlite3_prepare_v2(m_db.get(), "SELECT name FROM main.sqlite_sequence WHERE seq >= 9223372036854775807", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    StmtHandle st(raw);
+    const std::string text = ToLowerAscii(sql);
+    auto namePart = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || (ch & 0x80); };
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        if (!n || !*n) continue;
+        // The statement that failed names the table as a whole word.
+        const std::string name = ToLowerAscii(n);
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            if ((at == 0 || !namePart(text[at - 1])) && (end == text.size() || !namePart(text[end]))) return n;
+        }
+    }
+    return {};
+}
+
 void Connection::Fail(int rc, const std::string& sql) const { Fail(rc, sql, failedFile(rc)); }
 
 void Connection::Fail(int rc, const std::string& sql, const std::string& failed) const {
@@ -426,8 +451,16 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
         }
         if (rc == SQLITE_CONSTRAINT_CHECK) {
             // The layer names its column checks "sz:<field>", "zl:<field>" and "vr:<field>".
+            // Another program's check is named by SQLite with its own name or
+            // its expression ("X < 30"), which is the rule.
             std::string name = afterColon(msg);
-            std::string field = name.size() > 3 ? name.substr(3) : name;
+            const bool ours = name.rfind("sz:", 0) == 0 || name.rfind("zl:", 0) == 0 || name.rfind("vr:", 0) == 0;
+            if (!ours)
+                throw DaoError(err::FieldValidation,
+                               "One or more values are prohibited by the validation rule" +
+                                   (name.empty() ? std::string() : " '" + name + "'") + ".",
+                               rc, sql);
+            std::string field = name.substr(3);
             if (name.rfind("sz:", 0) == 0)
                 throw DaoError(err::FieldTooSmall, "The field '" + field +
                                    "' is too small to accept the amount of data you attempted to add.", rc, sql);
@@ -486,6 +519,13 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
                            rc, sql);
         throw DaoError(err::ReadOnly, ReadOnlyText(), rc, sql);
     case SQLITE_FULL:
+        // A table numbered by AUTOINCREMENT that has used its last row number
+        // refuses every new row with the code of a full disk.
+        if (const std::string table = lastRowNumberUsed(sql); !table.empty())
+            throw DaoError(3349,
+                           "The table '" + table +
+                               "' has used its last row number (9223372036854775807): no record can be added to it.",
+                           rc, sql);
         throw DaoError(3026, fullDiskText(m_path), rc, sql);
     case SQLITE_IOERR: {
         // The file, and what the system said of its last failed read or

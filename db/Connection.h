@@ -208,6 +208,9 @@ private:
     // The file a lock or damage of the error `rc` was met in: this database,
     // or one attached for IN '<path>'.
     std::string failedFile(int rc) const;
+    // The AUTOINCREMENT table named in `sql` that has used its last row
+    // number; empty when none.
+    std::string lastRowNumberUsed(const std::string& sql) const;
 
     SqliteHandle m_db;
     std::string m_path;

@@ -679,18 +679,22 @@ void Recordset::Update() {
     checkOpen();
     if (!m_editMode) throw DaoError(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
     sqlite3* db = m_conn->handle();
-    // Required fields must have a value in a new row.
     if (m_editMode == dbEditAdd) {
+        if (m_nullSameAsOmitted.size() != m_columns.size()) findColumnsNullSameAsOmitted();
+        // Required fields must have a value in a new row. One left alone that
+        // the file fills itself (another program's "NOT NULL DEFAULT 5", a
+        // computed column) is omitted from the insert and takes the file's value.
         for (std::size_t c = 0; c < m_columns.size(); ++c) {
             const FieldInfo& f = m_columns[c];
-            if (f.required && !(f.attributes & dbAutoIncrField) && m_buffer[c].IsNull() && !m_baseColumn[c].empty())
+            const bool fileFills = !m_dirty[c] && !m_nullSameAsOmitted[c];
+            if (f.required && !(f.attributes & dbAutoIncrField) && m_buffer[c].IsNull() && !m_baseColumn[c].empty() &&
+                !fileFills)
                 throw DaoError(err::NullNotAllowed, "The field '" + m_table + "." + f.name + "' cannot contain a Null value.");
         }
         // A column left Null is written as Null where the file would give it
         // Null anyway: the rows of a writer that leaves different cells Null
         // (a matrix's diagonal) then share one statement, instead of one
         // prepared a row, whose cost grows with the square of the columns.
-        if (m_nullSameAsOmitted.size() != m_columns.size()) findColumnsNullSameAsOmitted();
         std::vector<int>& cols = m_insertColumns;
         cols.clear();
         for (std::size_t c = 0; c < m_columns.size(); ++c)
@@ -725,6 +729,13 @@ void Recordset::Update() {
             m_conn->Fail(ext, "INSERT INTO " + m_table);
         }
         sqlite3_reset(st);
+        // Another program's table may drop a row that breaks one of its rules
+        // without an error ("UNIQUE ON CONFLICT IGNORE", a trigger's
+        // RAISE(IGNORE)): nothing was added, and the last row number is an
+        // earlier row's, which must not pass for the new one.
+        if (sqlite3_changes(db) == 0)
+            throw DaoError(err::ValidationRule,
+                           "The record was not added: the table '" + m_table + "' leaves out a new record that breaks one of its rules.");
         std::int64_t rowid = sqlite3_last_insert_rowid(db);
         for (std::size_t c = 0; c < m_columns.size(); ++c)
             if ((m_columns[c].attributes & dbAutoIncrField) && m_baseColumn[c].size())
@@ -767,7 +778,16 @@ void Recordset::Update() {
             if (sqlite3_step(st.get()) != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(db), "UPDATE " + m_table);
             // Another recordset or statement deleted the record since Edit:
             // nothing was written, which must not pass for a saved change.
-            if (sqlite3_changes(db) == 0) throw DaoError(3167, "Record is deleted.");
+            // A record still there was left as it was by a rule of another
+            // program's table ("UNIQUE ON CONFLICT IGNORE").
+            if (sqlite3_changes(db) == 0) {
+                StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
+                sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
+                if (sqlite3_step(there.get()) == SQLITE_ROW)
+                    throw DaoError(err::ValidationRule, "The change was not saved: the table '" + m_table +
+                                                            "' leaves out a change that breaks one of its rules.");
+                throw DaoError(3167, "Record is deleted.");
+            }
         }
         if (m_mode == Mode::Cached) m_rows[static_cast<std::size_t>(m_pos)] = m_buffer;
         m_currentLoaded = -1;
@@ -786,6 +806,15 @@ void Recordset::Delete() {
     StmtHandle st = m_conn->Prepare(SystemSql("DELETE FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
     sqlite3_bind_int64(st.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
     if (sqlite3_step(st.get()) != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), "DELETE FROM " + m_table);
+    // Nothing deleted: the record was gone already, or a rule of another
+    // program's table (a trigger's RAISE(IGNORE)) keeps it.
+    if (sqlite3_changes(m_conn->handle()) == 0) {
+        StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
+        sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
+        if (sqlite3_step(there.get()) == SQLITE_ROW)
+            throw DaoError(err::ValidationRule,
+                           "The record was not deleted: the table '" + m_table + "' keeps it by one of its rules.");
+    }
     m_deleted.Set(static_cast<std::size_t>(m_pos));
     ++m_deletedCount;
     m_currentLoaded = -1;

@@ -10,7 +10,10 @@
 #include "db/Workgroup.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <filesystem>
+#include <vector>
 
 namespace dao {
 
@@ -40,6 +43,45 @@ RepairStepHook& repairHook() {
     return hook;
 }
 
+// A declaration with "COLLATE GENERAL" as this program wrote it, with
+// NOCASE in its place; empty when it has none. An order whose name only
+// starts so (another program's "COLLATE GENERAL_CI") is not this program's.
+std::string generalToNocase(const std::string& sql) {
+    static const std::string from = "COLLATE GENERAL";
+    std::string out;
+    std::size_t start = 0;
+    bool changed = false;
+    for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at + from.size())) {
+        const std::size_t end = at + from.size();
+        const unsigned char next = end < sql.size() ? static_cast<unsigned char>(sql[end]) : ' ';
+        if (std::isalnum(next) || next == '_' || next == '$' || next >= 0x80) continue;
+        out.append(sql, start, at - start);
+        out += "COLLATE NOCASE";
+        start = end;
+        changed = true;
+    }
+    if (!changed) return {};
+    out.append(sql, start, std::string::npos);
+    return out;
+}
+
+// The tables and indexes declared with GENERAL: type, name and the
+// declaration with NOCASE.
+std::vector<std::array<std::string, 3>> generalDeclarations(Connection& c) {
+    std::vector<std::array<std::string, 3>> found;
+    StmtHandle st = c.Prepare(SystemSql("SELECT type, name, sql FROM sqlite_master WHERE type IN ('table', 'index') AND "
+                                        "sql LIKE '%COLLATE GENERAL%'"));
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        auto text = [&](int col) {
+            const unsigned char* t = sqlite3_column_text(st.get(), col);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        std::string repaired = generalToNocase(text(2));
+        if (!repaired.empty()) found.push_back({text(0), text(1), std::move(repaired)});
+    }
+    return found;
+}
+
 // Earlier versions declared text columns with the collation GENERAL, which
 // only this program registers: other programs could neither check, vacuum
 // nor sort such a file. Their declarations are changed to the built-in NOCASE
@@ -47,11 +89,7 @@ RepairStepHook& repairHook() {
 // that fails, or a process killed during it, leaves the file as it was (the
 // next open repairs it). True when the file was repaired.
 bool repairCollations(Connection& c) {
-    {
-        StmtHandle st = c.Prepare(SystemSql("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'index') AND "
-                                            "sql LIKE '%COLLATE GENERAL%' LIMIT 1"));
-        if (sqlite3_step(st.get()) != SQLITE_ROW) return false;
-    }
+    if (generalDeclarations(c).empty()) return false;
     // A file another program is writing opens as it is, at once: this
     // program still knows the old collation.
     c.SetWaitForLocks(false);
@@ -73,8 +111,9 @@ bool repairCollations(Connection& c) {
         next();
         c.Exec(SystemSql("PRAGMA writable_schema = ON"));
         next();
-        c.Exec(SystemSql("UPDATE sqlite_master SET sql = replace(sql, 'COLLATE GENERAL', 'COLLATE NOCASE') "
-                         "WHERE type IN ('table', 'index') AND sql LIKE '%COLLATE GENERAL%'"));
+        for (const auto& [type, name, repaired] : generalDeclarations(c))
+            c.ExecBound(SystemSql("UPDATE sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3"),
+                        {Variant(repaired), Variant(type), Variant(name)});
         next();
         c.Exec(SystemSql("PRAGMA schema_version = " + std::to_string(version + 1)));
         // The connection reads the new declarations inside the transaction,

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -455,6 +456,167 @@ TEST_F(StoredValues, AGeneratedColumnIsAFieldThatIsReadAndRefusesAValueWhileItsR
     rs->MoveNext();
     EXPECT_EQ(rs->Fields("Total")->Value().ToDouble(), 15.0);
     EXPECT_EQ(rs->Fields("Twice")->Value().ToDouble(), 20.0);
+}
+
+TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsTextCutAfterThreeLetters) {
+    // SQLite names a failed check by its constraint name or, unnamed, by its
+    // expression. Only the layer's own checks start with a three-letter
+    // prefix ("vr:X"): another program's "X < 30" was shown as "' 30'".
+    OpenTheirs("checks.db", {"CREATE TABLE Limits (K INTEGER PRIMARY KEY, X REAL CHECK (X < 30),"
+                             " Y REAL CONSTRAINT positive CHECK (Y > 0), A REAL, Twice REAL AS (A * 2) CHECK (Twice < 100))",
+                             "INSERT INTO Limits VALUES (1, 1, 1, 1)"});
+    const struct {
+        const char* change;
+        const char* rule;
+        const char* why;
+    } cases[] = {
+        {"UPDATE Limits SET X = 50", "X < 30", "an unnamed check: its expression"},
+        {"UPDATE Limits SET Y = -1", "positive", "a named check: its name"},
+        {"UPDATE Limits SET A = 60", "Twice < 100", "a check of a computed column"},
+    };
+    for (const auto& c : cases) {
+        const auto e = daotest::ErrorOf([&] { db->Execute(c.change, dbFailOnError); });
+        ASSERT_TRUE(e.has_value()) << c.why;
+        EXPECT_EQ(e->Number(), 3317) << c.why;
+        EXPECT_EQ(e->Description(),
+                  std::string("One or more values are prohibited by the validation rule '") + c.rule + "'.")
+            << c.why;
+    }
+    RecordsetPtr rs = db->OpenRecordset("Limits");
+    rs->Edit();
+    rs->Fields("X")->SetValue(Variant(50.0));
+    const auto e = daotest::ErrorOf([&] { rs->Update(); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->Description(), "One or more values are prohibited by the validation rule 'X < 30'.");
+    rs->CancelUpdate();
+    rs->Close();
+    rs = db->OpenRecordset("SELECT X, Y, A FROM Limits", dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields("X")->Value().ToDouble(), 1.0);
+    EXPECT_EQ(rs->Fields("Y")->Value().ToDouble(), 1.0);
+    EXPECT_EQ(rs->Fields("A")->Value().ToDouble(), 1.0);
+}
+
+TEST_F(StoredValues, ANewRowLeavesARequiredColumnTheFileFillsItselfToTheFileInsteadOfRefusingItAsNull) {
+    // Another program's NOT NULL columns with a default of their own, and a
+    // computed one: a new row that leaves them alone gets the file's values.
+    // Every such row was refused as "cannot contain a Null value".
+    OpenTheirs("defaults.db", {"CREATE TABLE D (K INTEGER PRIMARY KEY, N INT NOT NULL DEFAULT 5,"
+                               " S TEXT NOT NULL DEFAULT 'none', X REAL, Twice REAL AS (X * 2) NOT NULL, M REAL NOT NULL)"});
+    RecordsetPtr rs = db->OpenRecordset("D");
+    rs->AddNew();
+    rs->Fields("X")->SetValue(Variant(1.5));
+    rs->Fields("M")->SetValue(Variant(0.0));
+    rs->Update();
+    // Still refused: M has no default, and N is set to Null in so many words.
+    rs->AddNew();
+    rs->Fields("X")->SetValue(Variant(2.0));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::NullNotAllowed) << "M left Null";
+    rs->CancelUpdate();
+    rs->AddNew();
+    rs->Fields("M")->SetValue(Variant(0.0));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] {
+                  rs->Fields("N")->SetValue(Variant::Null());
+                  rs->Update();
+              }),
+              err::NullNotAllowed)
+        << "N set to Null";
+    rs->CancelUpdate();
+    rs->Close();
+    vtest::OtherProgram other(tmp.file("defaults.db"));
+    EXPECT_EQ(other.Text("SELECT count(*) FROM D"), "1");
+    EXPECT_EQ(other.Text("SELECT N || '|' || S || '|' || Twice FROM D"), "5|none|3.0");
+}
+
+TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefusedNamingThatNotAFullDisk) {
+    // AUTOINCREMENT never gives a row number again: once 2^63 - 1 is used,
+    // SQLite refuses every new row with the code of a full disk, and the
+    // layer said "Not enough space on disk" though the disk had room.
+    OpenTheirs("numbered.db", {"CREATE TABLE Numbered (K INTEGER PRIMARY KEY AUTOINCREMENT, X REAL)",
+                               "INSERT INTO Numbered VALUES (9223372036854775807, 1)"});
+    const std::string refusal =
+        "The table 'Numbered' has used its last row number (9223372036854775807): no record can be added to it.";
+    const std::function<void()> adds[] = {
+        [&] { db->Execute("INSERT INTO Numbered (X) VALUES (2)", dbFailOnError); },
+        [&] {
+            RecordsetPtr rs = db->OpenRecordset("Numbered");
+            rs->AddNew();
+            rs->Fields("X")->SetValue(Variant(2.0));
+            rs->Update();
+        },
+    };
+    for (const auto& add : adds) {
+        const auto e = daotest::ErrorOf(add);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Number(), 3349);
+        EXPECT_EQ(e->Description(), refusal);
+    }
+    vtest::OtherProgram other(tmp.file("numbered.db"));
+    EXPECT_EQ(other.Text("SELECT count(*) FROM Numbered"), "1");
+}
+
+TEST_F(StoredValues, ANewRowAnEditOrADeletionAnotherProgramsTableDropsByItsOwnRuleIsReportedNotTakenAsDone) {
+    // A table may drop a new row without an error. The new row passed for
+    // added, its row number was the one added before it ("c"), and an edit
+    // of LastModified then changed c. A dropped edit was "Record is deleted",
+    // and a dropped deletion passed for done.
+    OpenTheirs("ignoring.db", {"CREATE TABLE Uniq (K INTEGER PRIMARY KEY, G TEXT UNIQUE ON CONFLICT IGNORE, X REAL)",
+                               "CREATE TABLE Trig (K INTEGER PRIMARY KEY, G TEXT, X REAL)",
+                               "CREATE TRIGGER NoA BEFORE INSERT ON Trig WHEN NEW.G = 'a' BEGIN SELECT RAISE(IGNORE); END",
+                               "CREATE TRIGGER KeepZ BEFORE DELETE ON Trig WHEN OLD.G = 'z' BEGIN SELECT RAISE(IGNORE); END",
+                               "INSERT INTO Uniq VALUES (1, 'a', 1)", "INSERT INTO Trig VALUES (1, 'z', 1)"});
+    for (const char* table : {"Uniq", "Trig"}) {
+        RecordsetPtr rs = db->OpenRecordset(table);
+        rs->AddNew();
+        rs->Fields("G")->SetValue(Variant("c"));
+        rs->Fields("X")->SetValue(Variant(3.0));
+        rs->Update();
+        rs->AddNew();
+        rs->Fields("G")->SetValue(Variant("a"));
+        rs->Fields("X")->SetValue(Variant(50.0));
+        EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::ValidationRule) << table;
+        rs->CancelUpdate();
+        rs->Close();
+    }
+    // An edit the table drops in the same way is no deleted record (3167).
+    RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Uniq WHERE G = 'c'");
+    rs->Edit();
+    rs->Fields("G")->SetValue(Variant("a"));
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Update(); }), err::ValidationRule);
+    rs->CancelUpdate();
+    rs->Close();
+    // A deletion the table drops was taken as done: the record stays.
+    rs = db->OpenRecordset("SELECT * FROM Trig WHERE G = 'z'");
+    EXPECT_EQ(daotest::ErrorNumberOf([&] { rs->Delete(); }), err::ValidationRule);
+    rs->Close();
+    vtest::OtherProgram other(tmp.file("ignoring.db"));
+    EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Uniq ORDER BY K)"), "a1.0 c3.0");
+    EXPECT_EQ(other.Text("SELECT group_concat(G || X, ' ') FROM (SELECT * FROM Trig ORDER BY K)"), "z1.0 c3.0");
+}
+
+TEST_F(StoredValues, AnotherProgramsOrderNamedLikeGeneralSomethingIsLeftAsDeclaredWhenTheFileIsOpened) {
+    // Opening repairs this program's old "COLLATE GENERAL" into NOCASE. It
+    // also rewrote another program's "COLLATE GENERAL_CI" into "NOCASE_CI",
+    // an order no program has: that program's index could no longer be used.
+    const std::string path = tmp.file("orders.db");
+    {
+        vtest::OtherProgram other(path);
+        auto caseBlind = [](void*, int n1, const void* p1, int n2, const void* p2) {
+            const int n = sqlite3_strnicmp(static_cast<const char*>(p1), static_cast<const char*>(p2), std::min(n1, n2));
+            return n != 0 ? n : n1 - n2;
+        };
+        for (const char* order : {"GENERAL_CI", "GENERAL"})
+            sqlite3_create_collation(other.handle(), order, SQLITE_UTF8, nullptr, caseBlind);
+        other.Exec("CREATE TABLE Names (A TEXT COLLATE GENERAL_CI, B TEXT COLLATE GENERAL)");
+        other.Exec("CREATE INDEX NamesA ON Names (A)");
+        other.Exec("INSERT INTO Names VALUES ('b', 'b'), ('A', 'A')");
+    }
+    db = DBEngine().OpenDatabase(path);
+    db->Close();
+    db.reset();
+    DBEngine().Reset();
+    vtest::OtherProgram other(path);
+    EXPECT_EQ(other.Text("SELECT sql FROM sqlite_master WHERE name = 'Names'"),
+              "CREATE TABLE Names (A TEXT COLLATE GENERAL_CI, B TEXT COLLATE NOCASE)");
 }
 
 TEST_F(StoredValues, ATableOfMoreThanAThousandColumnsWithoutADeclaredTypeListsItsFieldsInsteadOfFailingAsTooLarge) {

@@ -850,13 +850,74 @@ void firstLastFinal(sqlite3_context* ctx) {
 
 // Sum and Avg as SQLite takes them: whole numbers added exactly while every
 // value is one, anything else (a real, a text read as a number) added as a
-// double in the order the values come, Null when there is none. Where
-// SQLite's differ: whole numbers whose sum leaves the 64-bit range give the
-// double, where SQLite fails the query with "integer overflow" (the desktop
-// engine has no such limit); and a text that is no number is a type
-// mismatch, as for StDev and Var, where SQLite counts it as 0.
+// double, Null when there is none. Where SQLite's differ: whole numbers
+// whose sum leaves the 64-bit range give the double, where SQLite fails the
+// query with "integer overflow" (the desktop engine has no such limit); a
+// text that is no number is a type mismatch, as for StDev and Var, where
+// SQLite counts it as 0; and the doubles are added exactly and rounded once.
+// Added one after the other in the order the rows come, the last digits
+// depended on that order, and a grouped query gets the rows of a group in an
+// order SQLite's sorter threads leave to chance: Sum and Avg of one group of
+// a million reals changed their last digits from run to run.
+struct ExactSum {
+    // The exact sum as non-overlapping doubles, smallest first (at most
+    // some 40 for any doubles); `plain` the sum added one double at a time,
+    // what is left where a partial leaves a double's range.
+    static constexpr int kMost = 64;
+    double partial[kMost];
+    int n;
+    bool lost;
+    double plain;
+
+    void Add(double x) {
+        plain += x;
+        if (lost) return;
+        if (!std::isfinite(x)) {
+            lost = true;
+            return;
+        }
+        int kept = 0;
+        for (int j = 0; j < n; ++j) {
+            double y = partial[j];
+            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+            const double hi = x + y;
+            const double lo = y - (hi - x);
+            if (lo != 0.0) partial[kept++] = lo;
+            x = hi;
+        }
+        if (!std::isfinite(x) || kept >= kMost) {
+            lost = true;
+            return;
+        }
+        partial[kept++] = x;
+        n = kept;
+    }
+    // The exact sum rounded once (half to even).
+    double Value() const {
+        if (lost) return plain;
+        int j = n;
+        if (j == 0) return 0.0;
+        double hi = partial[--j];
+        double lo = 0.0;
+        while (j > 0) {
+            const double x = hi;
+            const double y = partial[--j];
+            hi = x + y;
+            lo = y - (hi - x);
+            if (lo != 0.0) break;
+        }
+        // Where what was left is exactly half a unit, the rest decides.
+        if (j > 0 && ((lo < 0.0 && partial[j - 1] < 0.0) || (lo > 0.0 && partial[j - 1] > 0.0))) {
+            const double y = lo * 2.0;
+            const double x = hi + y;
+            if (y == x - hi) hi = x;
+        }
+        return hi;
+    }
+};
+
 struct SumState {
-    double real;
+    ExactSum real;
     std::int64_t whole;
     std::int64_t count;
     bool approx;
@@ -884,19 +945,19 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return;
         }
         ++s->count;
-        s->real += *d;
+        s->real.Add(*d);
         s->approx = true;
         return;
     }
     ++s->count;
     if (type == SQLITE_INTEGER) {
         const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
-        s->real += static_cast<double>(v);
+        s->real.Add(static_cast<double>(v));
         std::int64_t sum = 0;
         if (!s->approx && __builtin_add_overflow(s->whole, static_cast<std::int64_t>(v), &sum)) s->approx = true;
         s->whole = sum;
     } else {
-        s->real += sqlite3_value_double(argv[0]);
+        s->real.Add(sqlite3_value_double(argv[0]));
         s->approx = true;
     }
 }
@@ -905,7 +966,7 @@ void sumFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    if (s->approx) return sqlite3_result_double(ctx, s->real);
+    if (s->approx) return sqlite3_result_double(ctx, s->real.Value());
     sqlite3_result_int64(ctx, s->whole);
 }
 
@@ -913,17 +974,29 @@ void avgFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    sqlite3_result_double(ctx, s->real / static_cast<double>(s->count));
+    sqlite3_result_double(ctx, s->real.Value() / static_cast<double>(s->count));
 }
 
-// Variance by the provisional-means (Welford) update, which keeps its
-// accuracy when the values sit far from zero.
+// Variance from the exact sums of the values and of their squares (each
+// square kept as two doubles), so that, as for Sum, the order the rows come
+// in does not change a digit: var = (n Σx² − (Σx)²) / (n (n − 1)), the
+// numerator exact and rounded once. Where a square or a sum leaves a
+// double's range (values beyond 1e154) or there are more than 2^53 values,
+// the provisional-means (Welford) update kept beside it, which keeps its
+// accuracy for values far from zero.
 struct Moments {
     std::int64_t n;
     double mean;
     double m2;
+    ExactSum sum, squares;
     const char* error;
 };
+
+// a·b as hi + lo exactly (no overflow).
+void twoProduct(double a, double b, double& hi, double& lo) {
+    hi = a * b;
+    lo = std::fma(a, b, -hi);
+}
 
 void momentsStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* m = static_cast<Moments*>(sqlite3_aggregate_context(ctx, sizeof(Moments)));
@@ -940,6 +1013,33 @@ void momentsStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double d = x - m->mean;
     m->mean += d / static_cast<double>(m->n);
     m->m2 += d * (x - m->mean);
+    double hi, lo;
+    twoProduct(x, x, hi, lo);
+    m->sum.Add(x);
+    if (!std::isfinite(hi)) m->squares.lost = true;
+    m->squares.Add(hi);
+    m->squares.Add(lo);
+}
+
+// n Σx² − (Σx)², exact and rounded once; NaN where the sums were not kept.
+double exactSpread(const Moments& m) {
+    if (m.sum.lost || m.squares.lost || m.n > (std::int64_t(1) << 53)) return std::nan("");
+    ExactSum spread{};
+    const double n = static_cast<double>(m.n);
+    double hi, lo;
+    for (int i = 0; i < m.squares.n; ++i) {
+        twoProduct(n, m.squares.partial[i], hi, lo);
+        spread.Add(hi);
+        spread.Add(lo);
+    }
+    for (int i = 0; i < m.sum.n; ++i)
+        for (int j = 0; j < m.sum.n; ++j) {
+            twoProduct(m.sum.partial[i], m.sum.partial[j], hi, lo);
+            spread.Add(-hi);
+            spread.Add(-lo);
+        }
+    if (spread.lost) return std::nan("");
+    return spread.Value();
 }
 
 template <bool Sample, bool Root>
@@ -948,7 +1048,15 @@ void momentsFinal(sqlite3_context* ctx) {
     if (m && m->error) return sqlite3_result_error(ctx, m->error, -1);
     std::int64_t need = Sample ? 2 : 1;
     if (!m || m->n < need) return sqlite3_result_null(ctx);
-    double var = m->m2 / static_cast<double>(Sample ? m->n - 1 : m->n);
+    const double n = static_cast<double>(m->n);
+    const double spread = exactSpread(*m);
+    double var = 0.0;
+    if (std::isfinite(spread)) {
+        // n (n − 1) or n² may leave a double's range where the spread does not.
+        var = spread / n / (Sample ? n - 1 : n);
+    } else {
+        var = m->m2 / (Sample ? n - 1 : n);
+    }
     if (var < 0) var = 0;
     double r = Root ? std::sqrt(var) : var;
     if (!std::isfinite(r)) return sqlite3_result_error(ctx, kOverflow, -1);

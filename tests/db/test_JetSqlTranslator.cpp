@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -700,6 +701,34 @@ TEST_F(TranslatedOnFile, SumOfWholeNumbersPastSixtyFourBitsIsANumber) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = " + std::to_string(c.g)), c.sum) << c.g;
+}
+
+// Sum, Avg, StDev and Var of reals took their last digits from the order the
+// rows came in, and a grouped query gets a group's rows in an order SQLite's
+// sorter threads leave to chance (a group of a million reals had other last
+// digits at every run). They are now exact and rounded once. By hand:
+// 1e16 + 1 - 1e16 is 1 (added in order, 1e16 + 1 rounds to 1e16 and the sum
+// was 0); b + 0.25, b + 1, b + 0.5 and b + 1.75 with b = 2^45 (a unit of the
+// last place 2^-7) have the mean b + 0.875 and deviations -0.625, 0.125,
+// -0.375 and 0.875, whose squares add up to 1.3125: Var 0.4375, VarP
+// 0.328125, StDev sqrt(0.4375). The update by provisional means gave
+// 0.4368... in group 2's order and 0.4378... in group 3's.
+TEST_F(TranslatedOnFile, SumAvgStDevAndVarOfRealsTookTheirDigitsFromTheOrderOfTheRows) {
+    db.raw("CREATE TABLE t (g INTEGER, v REAL)");
+    db.raw("INSERT INTO t VALUES (1, 1e16), (1, 1), (1, -1e16), (2, 35184372088832.25), (2, 35184372088833), "
+           "(2, 35184372088832.5), (2, 35184372088833.75), (3, 35184372088832.25), (3, 35184372088833.75), "
+           "(3, 35184372088832.5), (3, 35184372088833)");
+    EXPECT_EQ(db.value("SELECT Sum(v) FROM t WHERE g = 1"), "1");
+    EXPECT_EQ(db.value("SELECT Avg(v) * 3 FROM t WHERE g = 1"), "1");
+    char root[32];
+    std::snprintf(root, sizeof root, "%.15g", std::sqrt(0.4375));
+    for (const char* g : {"2", "3"}) {
+        const std::string where = std::string(" FROM t WHERE g = ") + g;
+        EXPECT_EQ(db.value("SELECT Avg(v) - 35184372088832" + where), "0.875") << g;
+        EXPECT_EQ(db.value("SELECT Var(v)" + where), "0.4375") << g;
+        EXPECT_EQ(db.value("SELECT VarP(v)" + where), "0.328125") << g;
+        EXPECT_EQ(db.value("SELECT StDev(v)" + where), root) << g;
+    }
 }
 
 // Sum and Avg take a text that spells a number as that number, and refuse

@@ -589,15 +589,38 @@ std::string CXTab::CreateTemp_b() {
     });
 }
 
+// The staged cells held in memory, data field by data field, each field's
+// in the order they were staged (rows, then columns): their places in
+// m_staged, field j's from start[j] on (start[nX + 1]: their number).
+std::vector<std::size_t> CXTab::StagedByField(std::vector<std::size_t>& start) const {
+    const std::size_t nX = sz(m_nX);
+    start.assign(nX + 2, 0);
+    for (const Staged& st : m_staged) ++start[sz(st.field) + 1];
+    for (std::size_t j = 1; j <= nX; ++j) start[j + 1] += start[j];
+    std::vector<std::size_t> order(m_staged.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < m_staged.size(); ++k) order[next[sz(m_staged[k].field)]++] = k;
+    return order;
+}
+
 // Writes the staged cells held in memory to the staging table; from the first
-// time on the group's cells are all read back from there.
+// time on the group's cells are all read back from there. Each batch is
+// written data field by data field and the stretch of rowids of each field
+// kept, so that a field is read back from its own stretches: read by a pass
+// over every field's cells, a group of 100 data fields read its table 100
+// times over.
 void CXTab::SpillStaged() {
-    if (!m_appender) {
-        m_appender = std::make_unique<TableAppender>(Cx().TempDatabase(), kStage, stageColumns());
-        m_firstRowId = m_appender->NextRowId();
-    }
+    if (!m_appender) m_appender = std::make_unique<TableAppender>(Cx().TempDatabase(), kStage, stageColumns());
     m_spilled = true;
-    for (const Staged& st : m_staged) {
+    std::vector<std::size_t> start;
+    const std::vector<std::size_t> order = StagedByField(start);
+    const std::size_t base = m_spans.size();
+    m_spans.resize(base + sz(m_nX), {1, 0});
+    for (std::size_t k : order) {
+        const Staged& st = m_staged[k];
+        auto& span = m_spans[base + sz(st.field) - 1];
+        if (span.first > span.second) span.first = m_appender->NextRowId();
+        span.second = m_appender->NextRowId();
         const Cell& c = st.cell;
         m_appender->Append({st.field, m_rowValues[sz(st.row)], st.column, m_tableRow + st.row, c.Records, c.N, c.SumX,
                             c.M2, c.K, c.Dev, c.High, c.Low, c.FirstLast, c.M2Exp});
@@ -611,26 +634,35 @@ void CXTab::Stage(Staged&& st) { m_staged.push_back(std::move(st)); }
 
 void CXTab::ScanStaged(int i, const std::function<void(const Variant&, int, int, const Cell&)>& fn) {
     if (!m_spilled) {
-        for (const Staged& st : m_staged)
-            if (st.field == i) fn(m_rowValues[sz(st.row)], st.row, st.column, st.cell);
+        for (std::size_t k = m_heldStart[sz(i)]; k < m_heldStart[sz(i) + 1]; ++k) {
+            const Staged& st = m_staged[m_heldOrder[k]];
+            fn(m_rowValues[sz(st.row)], st.row, st.column, st.cell);
+        }
         return;
     }
     const int rowType = static_cast<int>(m_types[sz(m_nG)]);
-    TableRowReader r(Cx().TempDatabase(), kStage, stageColumns(), m_firstRowId, m_appender->NextRowId() - 1);
+    std::unique_ptr<TableRowReader> reader;
     Cell c;
-    while (r.Next()) {
-        if (static_cast<int>(r.Double(0)) != i) continue;
-        c.Records = static_cast<std::int32_t>(r.Double(4));
-        c.N = r.Double(5);
-        c.SumX = r.Double(6);
-        c.M2 = r.Double(7);
-        c.K = r.Double(8);
-        c.Dev = r.Double(9);
-        c.High = r.Double(10);
-        c.Low = r.Double(11);
-        c.FirstLast = r.Double(12);
-        c.M2Exp = static_cast<int>(r.Double(13));
-        fn(r.Value(1, rowType), static_cast<int>(r.Double(3)), static_cast<int>(r.Double(2)), c);
+    // The field's stretch of each batch, in the order the batches were written.
+    for (std::size_t b = sz(i) - 1; b < m_spans.size(); b += sz(m_nX)) {
+        const auto [first, last] = m_spans[b];
+        if (first > last) continue;
+        if (reader) reader->Rewind(first, last);
+        else reader = std::make_unique<TableRowReader>(Cx().TempDatabase(), kStage, stageColumns(), first, last);
+        TableRowReader& r = *reader;
+        while (r.Next()) {
+            c.Records = static_cast<std::int32_t>(r.Double(4));
+            c.N = r.Double(5);
+            c.SumX = r.Double(6);
+            c.M2 = r.Double(7);
+            c.K = r.Double(8);
+            c.Dev = r.Double(9);
+            c.High = r.Double(10);
+            c.Low = r.Double(11);
+            c.FirstLast = r.Double(12);
+            c.M2Exp = static_cast<int>(r.Double(13));
+            fn(r.Value(1, rowType), static_cast<int>(r.Double(3)), static_cast<int>(r.Double(2)), c);
+        }
     }
 }
 
@@ -640,6 +672,7 @@ void CXTab::EndGroupStage() {
     m_staged.clear();
     m_rowValues.clear();
     m_tableRow = 0;
+    m_spans.clear();
     if (!m_spilled) return;
     m_appender.reset();
     m_spilled = false;
@@ -786,7 +819,7 @@ void CXTab::FlushRow() {
     m_touched.clear();
     // Tallies of distinct values do not fit the table's row of a cell.
     const bool tallies = m_letter == 'U' || m_letter == 'O';
-    if (!tallies && (m_spilled || m_staged.size() + m_rowValues.size() > m_stageLimit)) SpillStaged();
+    if (!tallies && m_staged.size() + m_rowValues.size() > m_stageLimit) SpillStaged();
 }
 
 // ---- one group's rows -------------------------------------------------------------------------
@@ -910,6 +943,8 @@ void CXTab::WriteData() {
         if (m_spilled) {
             SpillStaged();
             m_appender->Flush();
+        } else {
+            m_heldOrder = StagedByField(m_heldStart);
         }
         m_prev = GroupValues();
         m_prev.resize(sz(m_nG) + 1, Variant::Null());

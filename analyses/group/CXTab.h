@@ -48,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dao {
@@ -150,6 +151,7 @@ private:
     // `x`, lies from x (0 for any value a double holds).
     std::int64_t WholeOffset(std::size_t position, double x) const;
     void Stage(Staged&& st);
+    std::vector<std::size_t> StagedByField(std::vector<std::size_t>& start) const;
     void SpillStaged();
     // Calls fn for the staged cells of data field i with N > 0, in the order
     // of their row values and columns.
@@ -201,12 +203,17 @@ private:
     // Its staged cells held in memory, with their row values.
     std::vector<dao::Variant> m_rowValues;
     std::vector<Staged> m_staged;
+    // The places of the held cells in the order of the fields, for ScanStaged
+    // (StagedByField, when the group is written).
+    std::vector<std::size_t> m_heldOrder, m_heldStart;
     // The work table's part: the staging table exists, the group's rows there
-    // (from the first rowid on), and the appender writing them.
+    // (in batches of at most the limit), and the appender writing them.
     std::size_t m_stageLimit = DefaultStageLimit;
     bool m_tempMade = false;
     bool m_spilled = false;
-    std::int64_t m_firstRowId = 0;
+    // Where each batch written put each data field's cells: the rowids
+    // first .. last (none where first > last) of field j of batch b at b·nX + j − 1.
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_spans;
     int m_tableRow = 0; // rows of the group numbered in the table
     std::unique_ptr<dao::TableAppender> m_appender;
     // The columns of the output rows and of the second table's rows, found once.

@@ -160,6 +160,47 @@ TEST_P(CrosstabTest, EveryCellFunctionOnCellsRowsColumnsAndTheGroup) {
     }
 }
 
+// Two data fields: each field's cells come from its own values, whichever
+// way the group's cells were staged (a field read back from its own stretch
+// of the work table). X as in baseData, W = 10 X - 1 on the same records.
+// By hand, field X: cell (r1, a) sums 15, row r1 20, column a 17, the group
+// 50; field W: 10 times those less the records (3, 4, 5, 10): 147, 196, 165,
+// 490. Var of W is 100 times that of X.
+TEST_P(CrosstabTest, EachOfTwoDataFieldsGetsItsOwnCells) {
+    std::vector<XRec> recs = baseData();
+    for (auto& r : recs) r.w = 10 * r.x.ToDouble() - 1;
+    makeData(recs);
+    const std::vector<double> r1a = {2, 4, 9}, all = {2, 4, 9, 5, 1, 1, 3, 7, 8, 10};
+    const struct {
+        const char* letter;
+        const char* label;
+        const char* field;
+        double cell, row, col, group;
+    } cases[] = {
+        {"S", "Sum", "X", 15, 20, 17, 50},
+        {"S", "Sum", "W", 147, 196, 165, 490},
+        {"V", "Var", "X", var(r1a), var({2, 4, 9, 5}), var({2, 4, 9, 1, 1}), var(all)},
+        {"V", "Var", "W", 100 * var(r1a), 100 * var({2, 4, 9, 5}), 100 * var({2, 4, 9, 1, 1}), 100 * var(all)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.letter) + " " + c.field);
+        auto out = runIntoNewTable(xtabSpec(c.letter, "NNNNNN", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "X"}}));
+        const OutRow *data = nullptr, *total = nullptr;
+        for (const auto& row : out) {
+            if (row["DataField"].ToString() != c.field) continue;
+            if (row["DataType"].ToString() == std::string("Data: ") + c.label && !row.IsNull("R") &&
+                row["R"].ToString() == "r1")
+                data = &row;
+            if (row["DataType"].ToString() == "GROUP Total") total = &row;
+        }
+        ASSERT_TRUE(data && total);
+        EXPECT_TRUE(AgreesTo(c.cell, data->Num("a"), 13));
+        EXPECT_TRUE(AgreesTo(c.row, data->Num("RowSummary"), 13));
+        EXPECT_TRUE(AgreesTo(c.col, total->Num("a"), 13));
+        EXPECT_TRUE(AgreesTo(c.group, total->Num("RowSummary"), 13));
+    }
+}
+
 TEST_P(CrosstabTest, FirstAndLastFollowTheRowAndColumnOrder) {
     // One record per cell: r1: a 2, b 5; r2: a 1, b 3.
     makeData({{Variant::Null(), "r2", "b", 3.0, 1.0}, {Variant::Null(), "r1", "a", 2.0, 1.0},

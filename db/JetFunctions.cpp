@@ -869,6 +869,14 @@ struct ExactSum {
     bool lost;
     double plain;
 
+    // A whole number, exactly: the double nearest it and what is left.
+    void AddWhole(std::int64_t w) {
+        const double hi = static_cast<double>(w);
+        Add(hi);
+        // hi is 2^63 itself where w rounds up past the largest whole number.
+        const std::int64_t rest = hi >= 0x1p63 ? (w - INT64_MAX) - 1 : w - static_cast<std::int64_t>(hi);
+        Add(static_cast<double>(rest));
+    }
     void Add(double x) {
         plain += x;
         if (lost) return;
@@ -930,6 +938,14 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (s->error) return;
     const int type = sqlite3_value_numeric_type(argv[0]);
     if (type == SQLITE_NULL) return;
+    // From the first value that is no whole number (or a whole sum that
+    // leaves 64 bits) on, the sum is kept as a real: the whole numbers so
+    // far join it exactly.
+    auto toReal = [s] {
+        if (s->approx) return;
+        s->real.AddWhole(s->whole);
+        s->approx = true;
+    };
     if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
         // A text SQLite reads as no number: one the conversions read
         // ("&H10") is that number, any other no number at all.
@@ -945,20 +961,25 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
             return;
         }
         ++s->count;
+        toReal();
         s->real.Add(*d);
-        s->approx = true;
         return;
     }
     ++s->count;
     if (type == SQLITE_INTEGER) {
-        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
-        s->real.Add(static_cast<double>(v));
-        std::int64_t sum = 0;
-        if (!s->approx && __builtin_add_overflow(s->whole, static_cast<std::int64_t>(v), &sum)) s->approx = true;
-        s->whole = sum;
+        const auto v = static_cast<std::int64_t>(sqlite3_value_int64(argv[0]));
+        if (!s->approx) {
+            std::int64_t sum = 0;
+            if (!__builtin_add_overflow(s->whole, v, &sum)) {
+                s->whole = sum;
+                return;
+            }
+            toReal();
+        }
+        s->real.AddWhole(v);
     } else {
+        toReal();
         s->real.Add(sqlite3_value_double(argv[0]));
-        s->approx = true;
     }
 }
 
@@ -974,7 +995,8 @@ void avgFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    sqlite3_result_double(ctx, s->real.Value() / static_cast<double>(s->count));
+    const double sum = s->approx ? s->real.Value() : static_cast<double>(s->whole);
+    sqlite3_result_double(ctx, sum / static_cast<double>(s->count));
 }
 
 // Variance from the exact sums of the values and of their squares (each

@@ -32,7 +32,16 @@ QVariant ToQVariant(const dao::Variant& v) {
     case dao::vbByte:
     case dao::vbLongLong:
         return QVariant::fromValue<qlonglong>(v.RawInt());
-    case dao::vbSingle:
+    case dao::vbSingle: {
+        // A Single as the single-precision number it is (0.7), not the
+        // digits of the double that holds it (0.699999988079071), as the
+        // data layer's text of a Single has it.
+        char buffer[32];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v.RawDouble())).ptr;
+        double value = 0;
+        std::from_chars(buffer, end, value);
+        return value;
+    }
     case dao::vbDouble:
     case dao::vbCurrency:
     case dao::vbDecimal:

@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <limits>
+
 namespace {
 
 using dtest::DesignerTest;
@@ -311,6 +313,9 @@ TEST(MissingValueDialog, ABoxLeftAsShownKeepsAValueOfSeventeenDigits) {
     const Case cases[] = {
         {"1", 0.1 + 0.2, {}, {}, "0.30000000000000004, shown as 0.3"},
         {"2", {}, 1.0 / 3, 2.0 / 3, "a third and two thirds"},
+        // 1.7976931348623157e308: its fifteen digits, 1.79769313486232E+308,
+        // round up past the largest double and read as no number.
+        {"2", {}, {}, std::numeric_limits<double>::max(), "the largest double"},
     };
     for (const Case& c : cases) {
         Script script;

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 frmDataGrid::frmDataGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmDataGrid"));
@@ -170,44 +169,7 @@ void frmDataGrid::ShowRecordCount() {
 }
 
 QString frmDataGrid::SelectionText() const {
-    if (!m_model)
-        return {};
-    const QModelIndexList cells = m_grdDataGrid->selectionModel()->selectedIndexes();
-    if (cells.isEmpty())
-        return {};
-    // The selected rows by the selected columns, a header row first; cells
-    // not selected inside that block stay empty, numbers keep every digit.
-    std::set<int> rows, columns;
-    for (const QModelIndex& i : cells) {
-        rows.insert(i.row());
-        columns.insert(i.column());
-    }
-    const QItemSelectionModel* selection = m_grdDataGrid->selectionModel();
-    // Rows that cannot be read (another program dropped the table or holds
-    // it locked) would go out as empty cells among the real ones.
-    if (!m_model->FetchRows(*rows.begin(), *rows.rbegin()))
-        return {};
-    auto clean = [](QString t) {
-        t.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        return t;
-    };
-    QStringList lines;
-    QStringList header;
-    for (int c : columns)
-        header << clean(m_model->headerData(c, Qt::Horizontal).toString());
-    lines << header.join(QLatin1Char('\t'));
-    for (int r : rows) {
-        QStringList line;
-        for (int c : columns) {
-            const QModelIndex i = m_model->index(r, c);
-            line << (selection->isSelected(i) ? clean(m_model->data(i, CRecordsetTableModel::FullTextRole).toString())
-                                              : QString());
-        }
-        lines << line.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return m_model ? m_model->CopyText(*m_grdDataGrid->selectionModel()) : QString();
 }
 
 void frmDataGrid::CopySelection() {

@@ -10,7 +10,9 @@
 #include "util/ui/CRecordsetTableModel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -25,6 +27,9 @@ frmDataGridDialog::frmDataGridDialog(QWidget* parent) : QDialog(parent) {
     m_grdDataGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grdDataGrid->setAlternatingRowColors(true);
     m_grdDataGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    // The view's own Ctrl+C would copy the current cell as it is shown, its
+    // number shortened to the column's width.
+    m_grdDataGrid->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grdDataGrid);
@@ -74,6 +79,7 @@ bool frmDataGridDialog::ShowTableData(const QString& tableName, const QString& c
         }
         return false;
     }
+    m_tableName = tableName;
     m_model = model.release();
     m_model->setParent(this);
     m_grdDataGrid->setModel(m_model);
@@ -95,4 +101,24 @@ void frmDataGridDialog::SizeColumns() {
             width = std::max(width, cells.horizontalAdvance(m_model->data(m_model->index(r, c)).toString()) + 12);
         m_grdDataGrid->setColumnWidth(c, std::clamp(width, MinimumColumnWidth, MaximumColumnWidth));
     }
+}
+
+void frmDataGridDialog::CopySelection() {
+    if (!m_model)
+        return;
+    const QString text = m_model->CopyText(*m_grdDataGrid->selectionModel());
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+    else if (m_grdDataGrid->selectionModel()->hasSelection())
+        wizsvc::WizMessage(this, QStringLiteral("The rows could not be read from the table [") +
+                                     m_tableName + QStringLiteral("]: nothing was copied."));
+}
+
+bool frmDataGridDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grdDataGrid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopySelection();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -25,6 +25,11 @@ public:
     // The rows shown (null until a table is shown).
     CRecordsetTableModel* Model() const { return m_model; }
 
+    // Ctrl+C: the selection to the clipboard as the result grid copies it,
+    // every digit of a number; when its rows cannot be read the clipboard
+    // stays as it was and a message says so.
+    void CopySelection();
+
     // Width, height, left and top of the window for a frame's geometry.
     static QRect PlaceOver(const QRect& frame);
 
@@ -32,9 +37,13 @@ public:
     static constexpr int MinimumColumnWidth = 40;
     static constexpr int MaximumColumnWidth = 280;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Form_Load();
     void SizeColumns();
     QTableView* m_grdDataGrid = nullptr;
     CRecordsetTableModel* m_model = nullptr;
+    QString m_tableName;
 };

@@ -18,12 +18,22 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 // The text of a value as the box shows it: empty for Null and Empty.
 QString BoxTextOf(const dao::Variant& v) {
     if (v.IsNull() || v.IsEmpty()) return {};
-    return QString::fromStdString(v.ToString());
+    std::string text = v.ToString();
+    // Fifteen digits of a double at the end of the range round past it
+    // (1.79769313486232E+308): the box would hold no number, and OK would
+    // refuse the value it was shown. There it shows every digit.
+    double back = 0;
+    if (v.Type() == dao::vbDouble && std::isfinite(v.RawDouble()) && !dao::ParseDouble(text, back))
+        text = dao::FormatDoubleRoundTrip(v.RawDouble());
+    return QString::fromStdString(text);
 }
 
 // A filled box must hold a number (a lone "-" or "1.2.3" does not).

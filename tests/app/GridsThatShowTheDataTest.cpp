@@ -108,6 +108,45 @@ TEST(GridNumbers, ShownWithADecimalPointUnderADecimalCommaLocale) {
     }
 }
 
+// Another program's SINGLE column holding single-precision numbers: the grid
+// showed the digits of the double that holds each (0.7 as 0.699999988 and
+// copied 0.699999988079071) where the column holds 0.7. Each value is stored
+// as the float nearest a short decimal, and shown and copied as that
+// decimal, the shortest text that reads back as the same float.
+TEST_F(Grids, ASingleColumnShowsItsSinglePrecisionNumbersNotTheDigitsOfTheirDoubles) {
+    const struct {
+        float stored;
+        const char* shown;
+        const char* copied;
+        const char* why;
+    } rows[] = {
+        {0.7f, "0.7", "0.7", "0.699999988079071 as a double"},
+        {0.1f, "0.1", "0.1", "0.100000001490116 as a double"},
+        {3.14159f, "3.14159", "3.14159", "3.14159011840820 as a double"},
+        {1e-7f, "1E-07", "1e-07", "below 0.0001: the exponent form"},
+        {16777216.0f, "16777216", "16777216", "a whole number: 2 to the 24th"},
+    };
+    path = File("single.db");
+    CreateScoresDatabase(path, true);
+    {
+        vtest::OtherProgram other(path);
+        other.Exec("CREATE TABLE Singles (V SINGLE)");
+        for (const auto& r : rows)
+            other.Exec("INSERT INTO Singles VALUES (?1)", vtest::Stored::Real(static_cast<double>(r.stored)));
+    }
+    script.OpenDatabase(path);
+    ASSERT_NE(Start(), nullptr);
+    frmDataGrid* grid = frmDataGrid::Open(QStringLiteral("Singles"), QStringLiteral("Input Data Table"));
+    ASSERT_NE(grid, nullptr);
+    CRecordsetTableModel* m = grid->Model();
+    ASSERT_EQ(m->rowCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < m->rowCount(); ++i) {
+        EXPECT_EQ(m->data(m->index(i, 0)).toString(), QString::fromLatin1(rows[i].shown)) << rows[i].why;
+        EXPECT_EQ(m->data(m->index(i, 0), CRecordsetTableModel::FullTextRole).toString(), QString::fromLatin1(rows[i].copied))
+            << rows[i].why;
+    }
+}
+
 TEST_F(Grids, CtrlEndReachesTheLastOfTwoThousandRowsAndTheCountIsShown) {
     frmDataGrid* grid = OpenNumbers(2000);
     ASSERT_NE(grid, nullptr);

@@ -11,8 +11,12 @@
 #include "engine/Varnello.h"
 #include "util/CProgramSettings.h"
 #include "support/HookRecorder.h"
+#include "support/OtherProgram.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +25,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <limits>
 
 namespace {
 
@@ -196,6 +202,47 @@ TEST_F(TablePage, ViewerShowsTheSelectedRowsDataOrTheMessage) {
     EXPECT_EQ(frmDataGridDialog::PlaceOver(QRect(100, 50, 1000, 500)), QRect(200, 100, 800, 400));
 }
 
+// Ctrl+C in the viewer copies as the result grid does: the column's name,
+// then the value with every digit, not the cell shortened to the column's
+// width of 11 characters. The copies are the shortest decimals that read
+// back as the doubles stored (a third needs sixteen threes: fifteen read
+// back as another double).
+TEST_F(TablePage, ViewerCopiesEveryDigitOfANumberNotTheShortenedCell) {
+    {
+        vtest::OtherProgram other(m_tmp.file("designer.db"));
+        other.Exec("CREATE TABLE Hard (V DOUBLE); INSERT INTO Hard VALUES (1.0 / 3), (1234567.891234), (1.23456789e15)");
+    }
+    const struct {
+        const char* shown;
+        const char* copied;
+        const char* why;
+    } rows[] = {
+        {"0.333333333", "V\n0.3333333333333333\n", "a third: nine decimals fit the cell"},
+        {"1234567.891", "V\n1234567.891234\n", "the integer part in full, three decimals fit"},
+        {"1.23457E+15", "V\n1.23456789e+15\n", "too large for the cell's width"},
+    };
+    Script script;
+    QStringList shown, copied;
+    script.Then([&](QDialog& d) {
+        QTableView* grid = dynamic_cast<frmDataGridDialog&>(d).grdDataGrid();
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            grid->selectionModel()->setCurrentIndex(grid->model()->index(r, 0), QItemSelectionModel::ClearAndSelect);
+            shown << grid->model()->index(r, 0).data().toString();
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+            copied << QGuiApplication::clipboard()->text();
+        }
+        d.hide();
+    });
+    frmDataGridDialog viewer;
+    ASSERT_TRUE(viewer.ShowTableData(QStringLiteral("Hard"), QStringLiteral("Input table or query - ")));
+    ASSERT_EQ(copied.size(), static_cast<qsizetype>(std::size(rows)));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(shown[static_cast<qsizetype>(i)], QString::fromLatin1(rows[i].shown)) << rows[i].why;
+        EXPECT_EQ(copied[static_cast<qsizetype>(i)], QString::fromLatin1(rows[i].copied)) << rows[i].why;
+    }
+}
+
 // ---- the missing-value dialog ----------------------------------------------------
 
 struct IgnoreCase {
@@ -266,6 +313,9 @@ TEST(MissingValueDialog, ABoxLeftAsShownKeepsAValueOfSeventeenDigits) {
     const Case cases[] = {
         {"1", 0.1 + 0.2, {}, {}, "0.30000000000000004, shown as 0.3"},
         {"2", {}, 1.0 / 3, 2.0 / 3, "a third and two thirds"},
+        // 1.7976931348623157e308: its fifteen digits, 1.79769313486232E+308,
+        // round up past the largest double and read as no number.
+        {"2", {}, {}, std::numeric_limits<double>::max(), "the largest double"},
     };
     for (const Case& c : cases) {
         Script script;

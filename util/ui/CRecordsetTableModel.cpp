@@ -8,10 +8,13 @@
 #include "db/Recordset.h"
 #include "db/Variant.h"
 
+#include <QItemSelectionModel>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -29,7 +32,16 @@ QVariant ToQVariant(const dao::Variant& v) {
     case dao::vbByte:
     case dao::vbLongLong:
         return QVariant::fromValue<qlonglong>(v.RawInt());
-    case dao::vbSingle:
+    case dao::vbSingle: {
+        // A Single as the single-precision number it is (0.7), not the
+        // digits of the double that holds it (0.699999988079071), as the
+        // data layer's text of a Single has it.
+        char buffer[32];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v.RawDouble())).ptr;
+        double value = 0;
+        std::from_chars(buffer, end, value);
+        return value;
+    }
     case dao::vbDouble:
     case dao::vbCurrency:
     case dao::vbDecimal:
@@ -290,6 +302,40 @@ void CRecordsetTableModel::Refresh() {
         return;
     m_missed = false;
     emit dataChanged(index(0, 0), index(m_rowCount - 1, static_cast<int>(m_headers.size()) - 1));
+}
+
+QString CRecordsetTableModel::CopyText(const QItemSelectionModel& selection) const {
+    const QModelIndexList cells = selection.selectedIndexes();
+    if (cells.isEmpty())
+        return {};
+    std::set<int> rows, columns;
+    for (const QModelIndex& i : cells) {
+        rows.insert(i.row());
+        columns.insert(i.column());
+    }
+    // Rows that cannot be read would go out as empty cells among the real ones.
+    if (!FetchRows(*rows.begin(), *rows.rbegin()))
+        return {};
+    auto clean = [](QString t) {
+        t.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return t;
+    };
+    QStringList lines;
+    QStringList header;
+    for (int c : columns)
+        header << clean(headerData(c, Qt::Horizontal).toString());
+    lines << header.join(QLatin1Char('\t'));
+    for (int r : rows) {
+        QStringList line;
+        for (int c : columns) {
+            const QModelIndex i = index(r, c);
+            line << (selection.isSelected(i) ? clean(data(i, FullTextRole).toString()) : QString());
+        }
+        lines << line.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 int CRecordsetTableModel::rowCount(const QModelIndex& parent) const {

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+class QItemSelectionModel;
+
 class CRecordsetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -81,6 +83,12 @@ public:
     int ColumnIndex(const QString& name) const;
     // Shows again the rows that could not be read before (after a run).
     void Refresh();
+    // The selection as a copy puts it on the clipboard: a header row, then
+    // the selected rows by the selected columns, tab-separated, numbers with
+    // every digit; cells not selected inside that block stay empty. Empty
+    // when nothing is selected or the rows can no longer be read (another
+    // program dropped the table or holds it locked).
+    QString CopyText(const QItemSelectionModel& selection) const;
 
     // A number as a spreadsheet's general format shows it: at most 11
     // characters, the integer part in full when it fits, else fewer

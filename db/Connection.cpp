@@ -398,6 +398,22 @@ std::string Connection::failedFile(int rc) const {
     return m_path;
 }
 
+namespace {
+
+// True when `text` (lower case) names `name` as a whole word.
+bool namesWord(const std::string& text, const std::string& name) {
+    const std::string word = ToLowerAscii(name);
+    if (word.empty()) return false;
+    auto namePart = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || (ch & 0x80); };
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !namePart(text[at - 1])) && (end == text.size() || !namePart(text[end]))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string Connection::lastRowNumberUsed(const std::string& sql) const {
     if (!m_db || sql.empty()) return {};
     sqlite3_stmt* raw = nullptr;
@@ -409,16 +425,10 @@ std::string Connection::lastRowNumberUsed(const std::string& sql) const {
     }
     StmtHandle st(raw);
     const std::string text = ToLowerAscii(sql);
-    auto namePart = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || (ch & 0x80); };
     while (sqlite3_step(raw) == SQLITE_ROW) {
         const auto* n = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-        if (!n || !*n) continue;
         // The statement that failed names the table as a whole word.
-        const std::string name = ToLowerAscii(n);
-        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-            const std::size_t end = at + name.size();
-            if ((at == 0 || !namePart(text[at - 1])) && (end == text.size() || !namePart(text[end]))) return n;
-        }
+        if (n && *n && namesWord(text, n)) return n;
     }
     return {};
 }
@@ -466,14 +476,29 @@ void Connection::Fail(int rc, const std::string& sql, const std::string& failed)
                                    "' is too small to accept the amount of data you attempted to add.", rc, sql);
             if (name.rfind("zl:", 0) == 0)
                 throw DaoError(err::ZeroLengthNotAllowed, "Field '" + field + "' cannot be a zero-length string.", rc, sql);
+            // The field's own validation text. The check's name holds the field
+            // only: where fields of that name in several tables have texts,
+            // the table the failed statement names has it (the first text
+            // found was another table's), and where none or several are
+            // named and their texts differ, no text is taken as the field's.
             std::string text;
             if (name.rfind("vr:", 0) == 0 && m_db) {
                 sqlite3_stmt* raw = nullptr;
-                if (sqlite3_prepare_v2(m_db.get(), "SELECT ValidationText FROM MSysColumns WHERE Name = ?1 AND "
-                                                   "ValidationText <> '' LIMIT 1", -1, &raw, nullptr) == SQLITE_OK) {
+                if (sqlite3_prepare_v2(m_db.get(), "SELECT TableName, ValidationText FROM MSysColumns WHERE Name = ?1 AND "
+                                                   "ValidationText <> ''", -1, &raw, nullptr) == SQLITE_OK) {
                     StmtHandle st(raw);
                     sqlite3_bind_text(raw, 1, field.c_str(), -1, SQLITE_TRANSIENT);
-                    if (sqlite3_step(raw) == SQLITE_ROW) text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+                    const std::string failedSql = ToLowerAscii(sql);
+                    std::vector<std::string> all, named;
+                    while (sqlite3_step(raw) == SQLITE_ROW) {
+                        const auto* table = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+                        std::string t = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+                        if (table && namesWord(failedSql, table)) named.push_back(t);
+                        all.push_back(std::move(t));
+                    }
+                    const std::vector<std::string>& from = named.empty() ? all : named;
+                    if (!from.empty() && std::all_of(from.begin(), from.end(), [&](const std::string& t) { return t == from[0]; }))
+                        text = from[0];
                 } else {
                     sqlite3_finalize(raw);
                 }

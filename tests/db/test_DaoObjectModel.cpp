@@ -97,6 +97,44 @@ TEST_F(DaoTest, TableDefinitionReadsBackWithTypesSizesOrderAndProperties) {
     EXPECT_EQ(expectError([&] { rs->Update(); }), err::FieldValidation);
 }
 
+// A value a field's rule refuses fails with that field's validation text.
+// Fields of one name in several tables: the first text found was taken, so
+// Beta's refusal said Alpha's text, and Gamma's field, which has none, said
+// Alpha's too instead of naming its rule.
+TEST_F(DaoTest, AFieldsRuleRefusalSaysItsOwnTablesValidationTextNotAnotherTablesOfTheSameFieldName) {
+    auto db = newDb();
+    for (const char* table : {"Alpha", "Beta", "Gamma"}) {
+        auto td = db->CreateTableDef(table);
+        auto f = td->CreateField("Width", dbDouble);
+        f->SetValidationRule(">0");
+        if (std::string(table) != "Gamma") f->SetValidationText(std::string(table) + "'s width must be positive");
+        td->Fields().Append(f);
+        db->TableDefs().Append(td);
+    }
+    db->Execute("INSERT INTO Alpha (Width) VALUES (1)");
+    const struct {
+        const char* table;
+        const char* text;
+    } cases[] = {
+        {"Alpha", "Alpha's width must be positive"},
+        {"Beta", "Beta's width must be positive"},
+        {"Gamma", "One or more values are prohibited by the validation rule set for 'Width'."},
+    };
+    for (const auto& c : cases) {
+        auto rs = db->OpenRecordset(c.table);
+        rs->AddNew();
+        rs->Fields("Width")->SetValue(-1.0);
+        const auto e = daotest::ErrorOf([&] { rs->Update(); });
+        ASSERT_TRUE(e.has_value()) << c.table;
+        EXPECT_EQ(e->Number(), err::FieldValidation) << c.table;
+        EXPECT_EQ(e->Description(), c.text) << c.table;
+        rs->CancelUpdate();
+    }
+    const auto e = daotest::ErrorOf([&] { db->Execute("UPDATE Alpha SET Width = -1", dbFailOnError); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->Description(), "Alpha's width must be positive");
+}
+
 TEST_F(DaoTest, APropertyOfAStoredTableOrFieldDeletedStaysDeletedAndOneTheFileRefusesKeepsItsValue) {
     daotest::MakeTable(*newDb("p.db"), "T", {{"S", dbText, 10}});
     auto open = [&] { return DBEngine().OpenDatabase(tmp.file("p.db")); };

@@ -1038,7 +1038,10 @@ void momentsStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     double hi, lo;
     twoProduct(x, x, hi, lo);
     m->sum.Add(x);
-    if (!std::isfinite(hi)) m->squares.lost = true;
+    // Below 2^-969 the square's low part loses the bits beneath the least
+    // double, and the spread is no longer exact: four equal values of 4e-160
+    // came to a StDev of 2e-162, not 0.
+    if (!std::isfinite(hi) || (x != 0.0 && std::fabs(hi) < 0x1p-969)) m->squares.lost = true;
     m->squares.Add(hi);
     m->squares.Add(lo);
 }
@@ -1057,6 +1060,7 @@ double exactSpread(const Moments& m) {
     for (int i = 0; i < m.sum.n; ++i)
         for (int j = 0; j < m.sum.n; ++j) {
             twoProduct(m.sum.partial[i], m.sum.partial[j], hi, lo);
+            if (m.sum.partial[i] != 0.0 && m.sum.partial[j] != 0.0 && std::fabs(hi) < 0x1p-969) return std::nan("");
             spread.Add(-hi);
             spread.Add(-lo);
         }

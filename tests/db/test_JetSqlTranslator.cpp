@@ -731,6 +731,23 @@ TEST_F(TranslatedOnFile, SumAvgStDevAndVarOfRealsTookTheirDigitsFromTheOrderOfTh
     }
 }
 
+// The exact spread n Σx² − (Σx)² needs each square's low part exactly, and
+// below 2^-969 that part loses the bits beneath the least double: four equal
+// values of 4.2755958040596125e-160 have a spread of 0 by definition (every
+// deviation is 0), where the lost bits left 7 units of the least double and
+// a StDev of 2.2e-162, half the values themselves. Two neighbouring doubles
+// near 2.73e-162 differ by about 4e-178, a variance near 1e-355 that a
+// double holds as 0.
+TEST_F(TranslatedOnFile, StDevOfEqualValuesBelowTheSquaresRangeIsNotZero) {
+    db.raw("CREATE TABLE t (g INTEGER, v REAL)");
+    db.raw("INSERT INTO t VALUES (1, 4.2755958040596125e-160), (1, 4.2755958040596125e-160), "
+           "(1, 4.2755958040596125e-160), (1, 4.2755958040596125e-160), (2, 2.7298827926792474e-162), "
+           "(2, 2.729882792679248e-162)");
+    for (const char* g : {"1", "2"})
+        for (const char* f : {"StDev", "Var", "StDevP", "VarP"})
+            EXPECT_EQ(db.value(std::string("SELECT ") + f + "(v) FROM t WHERE g = " + g), "0") << f << " " << g;
+}
+
 // Sum and Avg take a text that spells a number as that number, and refuse
 // one that does not, as StDev and Var do: 'n/a' is no 0.
 TEST_F(TranslatedOnFile, SumAndAvgRefuseATextThatIsNoNumber) {

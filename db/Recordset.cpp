@@ -781,9 +781,7 @@ void Recordset::Update() {
             // A record still there was left as it was by a rule of another
             // program's table ("UNIQUE ON CONFLICT IGNORE").
             if (sqlite3_changes(db) == 0) {
-                StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
-                sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
-                if (sqlite3_step(there.get()) == SQLITE_ROW)
+                if (currentRowStored())
                     throw DaoError(err::ValidationRule, "The change was not saved: the table '" + m_table +
                                                             "' leaves out a change that breaks one of its rules.");
                 throw DaoError(3167, "Record is deleted.");
@@ -798,6 +796,14 @@ void Recordset::Update() {
     m_dirty.clear();
 }
 
+// The current record is still in its table (a write that changed nothing
+// was dropped by a rule of the table, not made on a record gone).
+bool Recordset::currentRowStored() const {
+    StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
+    sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
+    return sqlite3_step(there.get()) == SQLITE_ROW;
+}
+
 void Recordset::Delete() {
     checkOpen();
     if (!m_updatable || m_appendOnly) throw notUpdatable();
@@ -809,9 +815,7 @@ void Recordset::Delete() {
     // Nothing deleted: the record was gone already, or a rule of another
     // program's table (a trigger's RAISE(IGNORE)) keeps it.
     if (sqlite3_changes(m_conn->handle()) == 0) {
-        StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
-        sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
-        if (sqlite3_step(there.get()) == SQLITE_ROW)
+        if (currentRowStored())
             throw DaoError(err::ValidationRule,
                            "The record was not deleted: the table '" + m_table + "' keeps it by one of its rules.");
     }

@@ -114,6 +114,7 @@ public:
     bool IsOpen() const noexcept { return !m_closed && m_conn && m_conn->IsOpen(); }
 
 private:
+    bool currentRowStored() const;
     enum class Mode { Stream, Cached, Keyset };
 
     void checkOpen() const;

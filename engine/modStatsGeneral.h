@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+// The most distinct values a run counts in one group or field (groups of a
+// compare field, samples, chi-square categories): the 16-bit count the
+// output's Integer columns hold. A field of more is refused by name.
+inline constexpr std::int64_t MostCounted = 32767;
+
 // Adds one column to a table definition at the ordinal position `counter`
 // (which advances). A name the definition already has is refused with a
 // run-time error that names the column, so that no value can land in the

@@ -291,11 +291,11 @@ void CAnova::CalcData() {
                     // A value not seen before: a new group. Groups are
                     // numbered in 16 bits: a field of more values is said
                     // as such, not held value by value.
-                    if (static_cast<std::int64_t>(m_groups[sz(i)].size()) > MostGroups)
+                    if (static_cast<std::int64_t>(m_groups[sz(i)].size()) > MostCounted)
                         throw RunTimeError(rterr::Overflow,
                                            "Overflow: compare field " + m_fields[sz(m_nG + i)] + " has " +
                                                std::to_string(CountValues(i)) + " values, more than the " +
-                                               std::to_string(MostGroups) + " groups " +
+                                               std::to_string(MostCounted) + " groups " +
                                                (m_type == "T" ? "a two-sample t-test" : "an analysis of variance") +
                                                " counts.");
                     m_groups[sz(i)].push_back(v);

@@ -70,8 +70,6 @@ private:
     void WriteData() override;
 
     std::string AnovaGroups();
-    // The most groups a compare field may have.
-    static constexpr std::int64_t MostGroups = 32767;
     std::int64_t CountValues(int i);
     std::vector<int> GroupOrder(int i) const;
     // The records whose compare fields all hold a value, sorted by the group

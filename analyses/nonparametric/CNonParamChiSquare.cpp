@@ -142,7 +142,7 @@ std::string CNonParamChiSquare::AllGroups(const std::string& where) {
         // list is walked: those are counted, not kept.
         FieldPtr f = rs->Fields(0);
         while (!rs->EOF_()) {
-            if (m_s.AllCategories && m_listCount < MostCategories) m_list.push_back(f->Value());
+            if (m_s.AllCategories && m_listCount < MostCounted) m_list.push_back(f->Value());
             ++m_listCount;
             rs->MoveNext();
         }
@@ -264,13 +264,13 @@ void CNonParamChiSquare::CalcData() {
         // A group of more categories than its row can count fails when it
         // is written: those beyond are counted, not kept.
         ++m_groupRows;
-        if (GroupsCounted() <= MostCategories) m_group.push_back(std::move(row));
+        if (GroupsCounted() <= MostCounted) m_group.push_back(std::move(row));
     });
 }
 
 void CNonParamChiSquare::WriteData() {
     if (m_groupRows == 0) return;
-    if (GroupsCounted() <= MostCategories) ProcessGroup();
+    if (GroupsCounted() <= MostCounted) ProcessGroup();
     else m_present = static_cast<std::int32_t>(m_groupRows);
     Cx().Quorb_Msg(RunRecords(), true, m_progress + std::to_string(RunRecords()));
     WriteSummary();
@@ -344,9 +344,9 @@ void CNonParamChiSquare::WriteSummary() {
         // "Groups" and "MissingGroups" are Integer columns: a count beyond
         // them is said as such, not as the column's overflow.
         const std::int32_t groups = m_s.AllCategories ? full : m_present;
-        if (groups > MostCategories)
+        if (groups > MostCounted)
             throw RunTimeError(rterr::Overflow, "Overflow: field " + m_field + " has " + std::to_string(groups) +
-                                                    " categories in one group, more than the 32767 the column Groups "
+                                                    " categories in one group, more than the " + std::to_string(MostCounted) + " the column Groups "
                                                     "of a chi-square table counts.");
         if (m_s.AllCategories) {
             m_outColumns.Column(out, "MissingGroups")->SetValue(full - m_present);

@@ -67,12 +67,11 @@ private:
     std::vector<dao::Variant> m_list;
     std::int64_t m_listCount = 0;
 
-    // The most categories the Groups column counts, and the number of the
-    // field's or the group's categories the test takes ("all categories" or not).
-    static constexpr std::int64_t MostCategories = 32767;
+    // The number of the field's or the group's categories the test takes
+    // ("all categories" or not), against MostCounted.
     std::int64_t GroupsCounted() const;
 
-    // Per group: its categories (held up to MostCategories) and their number.
+    // Per group: its categories (held up to MostCounted) and their number.
     std::vector<Category> m_group;
     std::int64_t m_groupRows = 0;
     double m_total = 0, m_expected = 0, m_chi = 0, m_cumulative = 0;

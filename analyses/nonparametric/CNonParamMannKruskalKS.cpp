@@ -131,10 +131,10 @@ std::string CNonParamMannKruskalKS::Steps() {
     if (m_count < 1) return "Problem with input table";
     // A sample is numbered in 16 bits: a field of more values is said as
     // such before anything is read or written.
-    if (m_count > CNonParamWald::MostValues)
+    if (m_count > MostCounted)
         throw RunTimeError(rterr::Overflow, "Overflow: compare field " + m_s.fields[static_cast<std::size_t>(m_c)] +
                                                 " has " + std::to_string(m_count) + " values, more than the " +
-                                                std::to_string(CNonParamWald::MostValues) + " samples a " +
+                                                std::to_string(MostCounted) + " samples a " +
                                                 (twoSample ? "Mann-Whitney" : "Kruskal-Wallis") + " test counts.");
     Progress("Retrieving and sorting data");
     // The records of a group come by compare value (most of them then find

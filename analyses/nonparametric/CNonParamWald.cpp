@@ -41,12 +41,12 @@ std::int64_t CNonParamWald::Quorb_QueryGroups(const std::string& Table, const Fi
         } catch (const DaoError&) {
             return 0;
         }
-        // Every value is counted; only the first MostValues are kept, which
+        // Every value is counted; only the first MostCounted are kept, which
         // is more than any caller takes (a field of a million values would
         // otherwise be held whole only to be refused).
         FieldPtr f = rs->Fields(0);
         while (!rs->EOF_()) {
-            if (count < MostValues) values.push_back(f->Value());
+            if (count < MostCounted) values.push_back(f->Value());
             ++count;
             rs->MoveNext();
         }

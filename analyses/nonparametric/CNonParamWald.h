@@ -39,9 +39,8 @@ public:
     // The distinct values of fields(CompareIndex) in `values` (1-based) and
     // their number; types and sizes receive the types of fields
     // 1 .. CompareIndex. 0 when the table cannot be read or holds no value.
-    // Beyond MostValues values the list keeps the first MostValues, and the
+    // Beyond MostCounted values the list keeps the first MostCounted, and the
     // number is still that of them all: no test takes more samples.
-    static constexpr std::int64_t MostValues = 32767;
     static std::int64_t Quorb_QueryGroups(const std::string& Table, const FieldList& Fields, std::int16_t CompareIndex,
                                           std::vector<long>& types, std::vector<long>& sizes,
                                           std::vector<dao::Variant>& values, RunContext& Engine);

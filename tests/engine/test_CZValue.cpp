@@ -708,40 +708,24 @@ TEST(CZValue, FindValueWidenedItsIntervalOneUnitAtATimeAndGaveUp) {
         expectRel(z.Quorb_FindValue(c.code, c.p, c.df1, c.df2, true), c.expected, 1e-6, args(c.code, c.p, c.df1, c.df2));
 }
 
-// With p at or below the search's tolerance on the probability (2e-15, or
-// 1e-12 when not strict) any point whose tail was near 0 passed: chi-square
-// with 2 degrees of freedom at 1e-15 came out 70 instead of 69.08, and a
-// wider interval would have passed 120. Far out the probability must now
-// come within a millionth of p.
-TEST(CZValue, FindValueTookAnyPointWhereTheTailWasWithinToleranceOfATinyP) {
-    struct Case { const char* code; double p, df1, df2; bool strict; double expected; };
-    const Case cases[] = {
-        {"C", 1e-15, 2, 0, true, -2 * std::log(1e-15)}, // e^(-x/2)
-        {"C", 1e-13, 2, 0, false, -2 * std::log(1e-13)},
-        {"C", 1e-15, 7, 0, true, quantileOf([](long double x) { return chiTailWhole(x, 7); }, 1e-15)},
-        {"T", 1e-15, 2, 0, true, std::sqrt(2 / (1e-15 * (2 - 1e-15))) * (1 - 1e-15)}, // 1 - t/sqrt(2 + t^2)
-        {"F", 1e-15, 2, 40, true, 20 * std::expm1(std::log(1e-15) / -20)},           // (1 + 2f/40)^-20
-        {"F", 1e-13, 2, 40, false, 20 * std::expm1(std::log(1e-13) / -20)},
-    };
-    CZValue z;
-    for (const auto& c : cases)
-        expectRel(z.Quorb_FindValue(c.code, c.p, c.df1, c.df2, c.strict), c.expected, 1e-6, args(c.code, c.p, c.df1, c.df2));
-}
-
-// Near 1 the search's tolerance on the probability (2e-15) was above what a
-// double leaves of 1 - p, so any point whose tail rounded to 1 passed:
-// chi-square with 1000 degrees of freedom at 1 - 1e-15 came out 2e-12
-// instead of 685, with 2 at the same p 3.2e-15 for 2.0e-15. Near 1 a double
-// keeps 1 - p to about 1.1e-16, so the root is found as exactly as that
-// allows: 1 - p within some 25 % where the root is near 0, and chi-square
-// with 1000 degrees of freedom, whose lower tail there grows by about 25 %
-// a unit ((k/2 - 1)/x - 1/2 = 0.23), within about one unit.
-// Expected: chi-square(2) -2 ln p; t(10) (1 - p) / (2 f(0)) (see the test of
-// t near zero above; t^2 is below the last digit); chi-square(1000) where its
-// lower tail, e^-h h^a / Gamma(a + 1) sum h^k / ((a + 1) .. (a + k)) with
-// a = 500, h = x / 2, is 1 - p, in long double.
-TEST(CZValue, FindValueTookAnyPointWhoseTailRoundedToOneForAPNearOne) {
-    const double p = 0.999999999999999, left = 1 - p; // 1 - p exactly
+// A tail within the search's tolerance on the probability (2e-15, or 1e-12
+// when not strict) of p passed, at either end.
+// Near 0: any point whose tail was near 0 passed; chi-square with 2 degrees
+// of freedom at 1e-15 came out 70 instead of 69.08. Far out the probability
+// must now come within a millionth of p.
+// Near 1: the tolerance was above what a double leaves of 1 - p, so any
+// point whose tail rounded to 1 passed: chi-square with 1000 degrees of
+// freedom at 1 - 1e-15 came out 2e-12 instead of 685, with 2 3.2e-15 for
+// 2.0e-15. A double keeps 1 - p to about 1.1e-16 there, so the root is found
+// as exactly as that allows: 1 - p within some 25 % where the root is near 0,
+// and chi-square with 1000, whose lower tail there grows by about 25 % a
+// unit ((k/2 - 1)/x - 1/2 = 0.23), within about one unit.
+// Expected near 1: chi-square(2) -2 ln p; t(10) (1 - p) / (2 f(0)) (see the
+// test of t near zero above; t^2 is below the last digit); chi-square(1000)
+// where its lower tail, e^-h h^a / Gamma(a + 1) sum h^k / ((a + 1) .. (a + k))
+// with a = 500, h = x / 2, is 1 - p, in long double.
+TEST(CZValue, FindValueTookAnyPointWhereTheTailWasWithinToleranceOfATinyPOrOfOne) {
+    const double nearOne = 0.999999999999999, left = 1 - nearOne; // 1 - p exactly
     const auto lowerChi1000 = [](long double x) {
         const long double h = x / 2, a = 500;
         long double term = 1, sum = 1;
@@ -749,14 +733,22 @@ TEST(CZValue, FindValueTookAnyPointWhoseTailRoundedToOneForAPNearOne) {
         return std::exp(-h + a * std::log(h) - std::lgamma(a + 1)) * sum;
     };
     const double f0 = std::exp(std::lgamma(5.5) - std::lgamma(5.0)) / std::sqrt(10 * kPi);
-    struct Case { const char* code; double df, expected, rel; };
+    struct Case { const char* code; double p, df1, df2; bool strict; double expected, rel; };
     const Case cases[] = {
-        {"C", 2, -2 * std::log1p(-left), 0.25},
-        {"T", 10, left / (2 * f0), 0.25},
-        {"C", 1000, quantileOf([&](long double x) { return -lowerChi1000(x); }, -static_cast<long double>(left)), 2e-3},
+        {"C", 1e-15, 2, 0, true, -2 * std::log(1e-15), 1e-6}, // e^(-x/2)
+        {"C", 1e-13, 2, 0, false, -2 * std::log(1e-13), 1e-6},
+        {"C", 1e-15, 7, 0, true, quantileOf([](long double x) { return chiTailWhole(x, 7); }, 1e-15), 1e-6},
+        {"T", 1e-15, 2, 0, true, std::sqrt(2 / (1e-15 * (2 - 1e-15))) * (1 - 1e-15), 1e-6}, // 1 - t/sqrt(2 + t^2)
+        {"F", 1e-15, 2, 40, true, 20 * std::expm1(std::log(1e-15) / -20), 1e-6},           // (1 + 2f/40)^-20
+        {"F", 1e-13, 2, 40, false, 20 * std::expm1(std::log(1e-13) / -20), 1e-6},
+        {"C", nearOne, 2, 0, true, -2 * std::log1p(-left), 0.25},
+        {"T", nearOne, 10, 0, true, left / (2 * f0), 0.25},
+        {"C", nearOne, 1000, 0, true,
+         quantileOf([&](long double x) { return -lowerChi1000(x); }, -static_cast<long double>(left)), 2e-3},
     };
     CZValue z;
-    for (const auto& c : cases) expectRel(z.Quorb_FindValue(c.code, p, c.df, 0, true), c.expected, c.rel, args(c.code, p, c.df, 0));
+    for (const auto& c : cases)
+        expectRel(z.Quorb_FindValue(c.code, c.p, c.df1, c.df2, c.strict), c.expected, c.rel, args(c.code, c.p, c.df1, c.df2));
 }
 
 // Started short of the root (t with half a degree of freedom: the root lies

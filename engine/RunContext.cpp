@@ -212,6 +212,19 @@ std::string RunContext::GroupTerm(const std::string& table, const std::string& f
             } catch (const DaoError&) {
             }
         }
+        // A column without a declared type that holds texts is a Text field
+        // (codes such as 1, 2 and "a"), yet it may hold one code as a number
+        // and as the text that spells it (1 beside "1"), which the field
+        // reads as one value. Sorted and grouped as stored, numbers before
+        // texts, each would make a group of its own ("1", "2", "1", "2",
+        // "a"). A text that spells its number exactly is taken as that
+        // number; "02" and "2.0" stay texts, as they are read.
+        try {
+            if (type == dbText && m_frame.source->DeclaresNoType(table, field))
+                return "IIf(IsNumeric(" + term + "), IIf(CStr(" + term + "+0) = " + term + ", " + term + "+0, " + term +
+                       "), " + term + ")";
+        } catch (const DaoError&) {
+        }
         return term;
     }
     try {

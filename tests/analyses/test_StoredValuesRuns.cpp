@@ -879,6 +879,10 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
     // compared as texts, 2 and "02" alternated and each record was a group
     // of its own. Read: 2 (also 2.0) holds X 1, 8, 32; 2.5 X 256; "02" X 2,
     // 16; a (also A) X 4, 64; B (also b) X 128, 512.
+    // Spelled holds texts too, and a number as a number and as the text that
+    // spells it (1 and "1", 2 and "2"), read as one value: sorted as stored,
+    // numbers before texts, it made groups 1, 2, 1, 2, a. Read: 1 holds X 1,
+    // 4; 2 X 2, 16, 32; a X 8.
     WriteTheirs({"CREATE TABLE Codes (K INTEGER PRIMARY KEY, N, X DOUBLE, Y DOUBLE, P)",
                  "INSERT INTO Codes VALUES (1, 1, 1, 3, 'u'), (2, 2, 2, 1, 'u'), (3, 'a', 4, 2, 'u'), (4, 'B', 8, 5, 'u'),"
                  " (5, 1.0, 16, 4, 1), (6, 'A', 32, 6, 1), (7, 2, 64, 7, 1), (8, 'b', 128, 8, 1)",
@@ -888,6 +892,8 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
                  "CREATE TABLE Mixed (K INTEGER PRIMARY KEY, N, X DOUBLE)",
                  "INSERT INTO Mixed VALUES (1, 2, 1), (2, '02', 2), (3, 'a', 4), (4, 2, 8), (5, '02', 16), (6, 2.0, 32),"
                  " (7, 'A', 64), (8, 'B', 128), (9, 2.5, 256), (10, 'b', 512)",
+                 "CREATE TABLE Spelled (K INTEGER PRIMARY KEY, N, X DOUBLE)",
+                 "INSERT INTO Spelled VALUES (1, 1, 1), (2, 2, 2), (3, '1', 4), (4, 'a', 8), (5, '2', 16), (6, 2, 32)",
                  "CREATE VIEW Computed AS SELECT K, CASE WHEN typeof(N) = 'text' THEN N ELSE N * 1 END AS N, X, Y, P"
                  " FROM Codes"});
     struct Expected {
@@ -991,6 +997,18 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
         {{"N", "Chi-Square", {{"N", "C"}}, {{"ChiDetail", false}}, false}, "Mixed", nullptr, nullptr, nullptr,
          {{nullptr, {{"Count", 10}, {"Groups", 5}, {"DF", 4}, {"Chi-Square", 1.0}}}},
          "a number spelled two ways among texts as categories"},
+        {{"P", "Describe", {{"N", "G"}, {"X", "X"}}, {{"Sum", true}}}, "Spelled", "N", nullptr, nullptr,
+         {{"1", {{"Count", 2}, {"Sum", 5}}}, {"2", {{"Count", 3}, {"Sum", 50}}}, {"a", {{"Count", 1}, {"Sum", 8}}}},
+         "a number and the text that spells it among texts: one group"},
+        // 2, 3 and 1 of 6, E = 2: (0 + 1 + 1) / 2 = 1 on 2 DF, not five categories.
+        {{"N", "Chi-Square", {{"N", "C"}}, {{"ChiDetail", false}}, false}, "Spelled", nullptr, nullptr, nullptr,
+         {{nullptr, {{"Count", 6}, {"Groups", 3}, {"DF", 2}, {"Chi-Square", 1.0}}}},
+         "a number and the text that spells it among texts as one category"},
+        // Ranks of X: 1 against 2: 1, 3 | 2, 4, 5; 1 against a: 1, 2 | 3; 2 against a: 1, 3, 4 | 2.
+        {{"N", "2 Sample", {{"N", "C"}, {"X", "X"}}, {{"NPTwoType", "Mann"}}}, "Spelled", "N-1", nullptr, nullptr,
+         {{"1", {{"Cases-1", 2}, {"Cases-2", 3}, {"SumRank-1", 4}}}, {"1", {{"Cases-1", 2}, {"Cases-2", 1}, {"SumRank-1", 3}}},
+          {"2", {{"Cases-1", 3}, {"Cases-2", 1}, {"SumRank-1", 8}}}},
+         "a number and the text that spells it among texts as one sample"},
     };
     auto lower = [](std::string s) {
         for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -660,6 +660,8 @@ TEST_F(EngineTest, DefaultFrequencyIntervals) {
         // width (0.303)/10 = 0.0303 → rounded up to two digits 0.031, or 1 without rounding.
         {"a small range, rounded", small, 10, 1, true, true, any, "", any, 0.031},
         {"a small range, not rounded", small, 10, 1, false, true, any, "", any, 1},
+        // The pad shows in the start with the upper border included: 0.1 - 0.003.
+        {"a small range, the upper border included", small, 10, 1, true, false, any, "", 0.097, 0.031},
         {"under rule Low the query skips the values below the bound", small, 10, 1, false, true, 0.2, "", 0.4, any},
         {"no values", {}, 10, 1, false, true, any, "No data found", any, any},
         // With the upper border included the first interval, (6, 7], holds the values.

@@ -646,24 +646,33 @@ TEST_F(FinishPage, OutputNamesThatAStoredScenarioReadsAreRefused) {
 }
 
 // A table that no stored scenario writes holds data: "Save and Run" named
-// it as an output table, and one Enter replaced it with a one-row result.
+// it as an output table, and one Enter replaced it with a one-row result. A
+// plain Save stored it as the output name without a word; the scenario then
+// wrote it, and every later question about it called it an output. Both now
+// name data as data first (Save drops nothing: the run replaces the table).
 TEST_F(FinishPage, DataTablesAreNamedAsDataBeforeTheyAreReplaced) {
     struct Case {
         const char* why;
+        int button; // 4 Save and Run (an ANOVA, its detail table the second name), 3 Save (a Describe)
         const char* first;
         const char* second;
         std::vector<int> answers;
         QStringList questions;
         bool salesKept, prevKept, saved;
     };
+    const QString sales = kDataQuestion + "Sales", prevOut = kOutputQuestion + "PrevOut";
     const Case cases[] = {
-        {"data, Yes", "Sales", "", {6}, {kDataQuestion + "Sales"}, false, true, true},
-        {"data, No", "Sales", "", {7}, {kDataQuestion + "Sales"}, true, true, false},
-        {"another scenario's output, Yes", "PrevOut", "", {6}, {kOutputQuestion + "PrevOut"}, true, false, true},
-        {"one of each: the data first", "PrevOut", "Sales", {6, 6},
-         {kDataQuestion + "Sales", kOutputQuestion + "PrevOut"}, false, false, true},
-        {"one of each, No to the data: nothing more asked or dropped", "PrevOut", "Sales", {7},
-         {kDataQuestion + "Sales"}, true, true, false},
+        {"data, Yes", 4, "Sales", "", {6}, {sales}, false, true, true},
+        {"data, No", 4, "Sales", "", {7}, {sales}, true, true, false},
+        {"another scenario's output, Yes", 4, "PrevOut", "", {6}, {prevOut}, true, false, true},
+        {"one of each: the data first", 4, "PrevOut", "Sales", {6, 6}, {sales, prevOut}, false, false, true},
+        {"one of each, No to the data: nothing more asked or dropped", 4, "PrevOut", "Sales", {7}, {sales}, true, true,
+         false},
+        {"SaveNamesATableOfDataAsDataBeforeStoringItsName: data, No: nothing stored", 3, "Sales", "", {7}, {sales},
+         true, true, false},
+        {"SaveNames...: data, Yes: stored", 3, "SALES", "", {6}, {kDataQuestion + "SALES"}, true, true, true},
+        {"SaveNames...: a stored scenario's output: no question", 3, "PrevOut", "", {}, {}, true, true, true},
+        {"SaveNames...: no such table: no question", 3, "Fresh", "", {}, {}, true, true, true},
     };
     for (const Case& c : cases) {
         for (const char* name : {"Sales", "PrevOut"})
@@ -675,61 +684,20 @@ TEST_F(FinishPage, DataTablesAreNamedAsDataBeforeTheyAreReplaced) {
         Store(writer);
         Script script;
         for (int a : c.answers) script.Answer(a);
+        const bool run = c.button == 4;
         CMelvarsPropWiz wiz;
-        Prepare(wiz, "G", "ANOVA");
-        wiz.SetGroupDetail(*c.second != 0);
+        Prepare(wiz, run ? "G" : "P", run ? "ANOVA" : "Describe");
+        if (run) wiz.SetGroupDetail(*c.second != 0);
         frmQuorb_Finish page;
         page.SetWiz(&wiz);
-        Name(page, wiz, c.first, c.second);
-        page.cmdNav(4)->click(); // Save and Run
+        Name(page, wiz, c.first, run ? c.second : nullptr);
+        page.cmdNav(c.button)->click();
         EXPECT_EQ(script.MessageTexts(), c.questions) << c.why;
         for (const dtest::Message& m : script.messages) EXPECT_EQ(m.style, 4) << c.why;
         EXPECT_EQ(TableExists("Sales"), c.salesKept) << c.why;
         EXPECT_EQ(TableExists("PrevOut"), c.prevKept) << c.why;
-        EXPECT_EQ(page.NavResult(), c.saved ? 3 : 0) << c.why;
+        EXPECT_EQ(page.NavResult(), c.saved ? c.button - 1 : 0) << c.why;
         EXPECT_EQ(ScenarioCount(), c.saved ? 2 : 1) << c.why;
-    }
-}
-
-// A plain Save stored a table of data as the output name without a word; the
-// scenario then wrote it, and every later question about it called it an
-// output. Save names data as data before it stores the name (it drops
-// nothing: the run replaces the table).
-TEST_F(FinishPage, SaveNamesATableOfDataAsDataBeforeStoringItsName) {
-    for (const char* name : {"Sales", "PrevOut"}) AddTable(name);
-    vtest::ScenarioSpec writer;
-    writer.inputTable = "Data";
-    writer.outputTable1 = "PrevOut";
-    const std::int32_t writerId = Store(writer);
-    struct Case {
-        const char* why;
-        const char* name;
-        std::vector<int> answers;
-        QStringList questions;
-        bool saved;
-    };
-    const Case cases[] = {
-        {"a table of data, No: nothing stored", "Sales", {7}, {kDataQuestion + "Sales"}, false},
-        {"a table of data, Yes: stored", "SALES", {6}, {kDataQuestion + "SALES"}, true},
-        {"a stored scenario's output: no question", "PrevOut", {}, {}, true},
-        {"no such table: no question", "Fresh", {}, {}, true},
-    };
-    for (const Case& c : cases) {
-        m_db->Execute("DELETE FROM usysQuorbScenarios WHERE Scenario_ID <> " + std::to_string(writerId));
-        Script script;
-        for (int a : c.answers) script.Answer(a);
-        CMelvarsPropWiz wiz;
-        Prepare(wiz, "P", "Describe");
-        frmQuorb_Finish page;
-        page.SetWiz(&wiz);
-        Name(page, wiz, c.name);
-        page.cmdNav(3)->click(); // Save
-        EXPECT_EQ(script.MessageTexts(), c.questions) << c.why;
-        for (const dtest::Message& m : script.messages) EXPECT_EQ(m.style, 4) << c.why;
-        EXPECT_EQ(page.NavResult(), c.saved ? 2 : 0) << c.why;
-        EXPECT_EQ(ScenarioCount(), c.saved ? 2 : 1) << c.why;
-        EXPECT_TRUE(TableExists("Sales")) << c.why;
-        EXPECT_TRUE(TableExists("PrevOut")) << c.why;
     }
 }
 

@@ -447,46 +447,65 @@ TEST_F(FinishPage, ProposesDefaultNamesAndTheSecondTableByTypeAndOptions) {
 
 // Output names must be usable: not the scenario's input table, not a
 // scenario table, different from each other whatever their case, and no
-// longer than their columns.
+// longer than their columns. A table that a stored scenario reads is
+// refused as the scenario's own input table is, whether or not it exists now.
 TEST_F(FinishPage, NameChecksRefuseNamesThatWouldOverwriteOrCannotBeStored) {
+    AddTable("Sales");
+    for (const char* input : {"Sales", "Archive"}) { // "Archive" is not in the file
+        vtest::ScenarioSpec reader;
+        reader.inputTable = input;
+        reader.outputTable1 = "Somewhere";
+        Store(reader);
+    }
     struct Case {
+        int button; // 4 Save and Run, 3 Save
         const char* first;
-        const char* second;
+        const char* second; // nullptr: not typed
         bool detail;
-        const char* message;
+        const char* message; // nullptr: accepted
+        const char* why = "";
     };
+    const char* reads = "fault: OutputNamesThatAStoredScenarioReadsAreRefused";
     const Case cases[] = {
-        {"", "", false, "Output table name required."},
-        {"Out", "", true, "Second Output table name required."},
-        {"Out", "out", true, "The first and second output table names must not be the same."},
-        {"data", "", false, "The output table 'data' is the scenario's input table. Please choose another name."},
-        {"USYSQUORBFIELDS", "", false,
+        {4, "", "", false, "Output table name required."},
+        {4, "Out", "", true, "Second Output table name required."},
+        {4, "Out", "out", true, "The first and second output table names must not be the same."},
+        {4, "data", "", false, "The output table 'data' is the scenario's input table. Please choose another name."},
+        {4, "USYSQUORBFIELDS", "", false,
          "The output table 'USYSQUORBFIELDS' is one of the scenario tables. Please choose another name."},
-        {"Out", "usysQuorbScenarios", true,
+        {4, "Out", "usysQuorbScenarios", true,
          "The output table 'usysQuorbScenarios' is one of the scenario tables. Please choose another name."},
         // No table can be made under a query's name: every run failed.
-        {"Out", "dataquery", true, "The output table 'dataquery' is a query of the database. Please choose another name."},
+        {4, "Out", "dataquery", true, "The output table 'dataquery' is a query of the database. Please choose another name."},
         // What a run refuses, with the run's own text.
-        {"Old]Out", "", false,
+        {4, "Old]Out", "", false,
          "'Old]Out' is not a valid name. Make sure that it does not include invalid characters or punctuation and "
          "that it is not too long."},
+        {3, "SALES", nullptr, false,
+         "The output table 'SALES' is the input table of a stored scenario. Please choose another name.", reads},
+        {3, "Archive", nullptr, false,
+         "The output table 'Archive' is the input table of a stored scenario. Please choose another name.", reads},
+        // Another scenario's output: the overwrite question decides.
+        {3, "Somewhere", nullptr, false, nullptr, reads},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + " " + c.first + "/" + (c.second ? c.second : ""));
         Script script;
         m_wiz.SetCalcType(c.detail ? "ANOVA" : "Describe");
         m_wiz.SetGroupDetail(c.detail);
         frmQuorb_Finish page;
         m_wiz.SetOutputTable1(c.first);
-        m_wiz.SetOutputTable2(c.second);
+        if (c.second) m_wiz.SetOutputTable2(c.second);
         page.SetWiz(&m_wiz);
         Name(page, m_wiz, c.first, c.second);
-        page.cmdNav(4)->click(); // Save and Run
-        EXPECT_EQ(script.MessageTexts(), QStringList({QString::fromLatin1(c.message)})) << c.first << "/" << c.second;
-        EXPECT_EQ(page.NavResult(), 0) << c.first;
+        page.cmdNav(c.button)->click();
+        EXPECT_EQ(script.MessageTexts(), dtest::Said(c.message));
+        EXPECT_EQ(page.NavResult(), c.message ? 0 : c.button - 1);
         EXPECT_TRUE(TableExists("Data")) << "the input table was dropped";
         EXPECT_TRUE(TableExists("usysQuorbFields"));
-        EXPECT_EQ(ScenarioCount(), 0) << c.first;
+        EXPECT_EQ(ScenarioCount(), c.message ? 2 : 3); // the two readers, and the name saved
     }
+    EXPECT_TRUE(TableExists("Sales"));
 }
 
 TEST_F(FinishPage, NameBoxesTakeNoMoreThanTheirColumnsHold) {
@@ -612,37 +631,6 @@ TEST_F(FinishPage, OutputNamesARunRefusesAreRefusedWithTheRunsText) {
         EXPECT_EQ(ScenarioCount(), 0) << c.why;
         EXPECT_EQ(page.focusWidget(), page.txtScenario_Output_Table1_Name()) << c.why;
     }
-}
-
-// A table that a stored scenario reads is refused as the scenario's own
-// input table is, whether or not it exists now.
-TEST_F(FinishPage, OutputNamesThatAStoredScenarioReadsAreRefused) {
-    AddTable("Sales");
-    for (const char* input : {"Sales", "Archive"}) { // "Archive" is not in the file
-        vtest::ScenarioSpec reader;
-        reader.inputTable = input;
-        reader.outputTable1 = "Somewhere";
-        Store(reader);
-    }
-    struct Case {
-        const char* name;
-        const char* message; // nullptr: accepted
-    };
-    const Case cases[] = {
-        {"SALES", "The output table 'SALES' is the input table of a stored scenario. Please choose another name."},
-        {"Archive", "The output table 'Archive' is the input table of a stored scenario. Please choose another name."},
-        {"Somewhere", nullptr}, // another scenario's output: the overwrite question decides
-    };
-    for (const Case& c : cases) {
-        Script script;
-        frmQuorb_Finish page;
-        page.SetWiz(&m_wiz);
-        Name(page, m_wiz, c.name);
-        page.cmdNav(3)->click(); // Save
-        EXPECT_EQ(script.MessageTexts(), dtest::Said(c.message)) << c.name;
-        EXPECT_EQ(page.NavResult(), c.message ? 0 : 2) << c.name;
-    }
-    EXPECT_TRUE(TableExists("Sales"));
 }
 
 // A table that no stored scenario writes holds data: "Save and Run" named

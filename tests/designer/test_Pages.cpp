@@ -33,52 +33,42 @@ namespace {
 using dtest::DesignerTest;
 using dtest::Script;
 
+// Filling selects the wizard's type without writing it. The type page wrote
+// only the type name: a type chosen under another heading kept the old
+// group letter and the scenario was stored (and listed) under the wrong group.
 TEST(TypePage, FillingSelectsTheWizardsTypeWithoutWritingIt) {
     struct Case {
-        const char* type;
+        const char* group; // nullptr: only filled; else the button is clicked
+        const char* type;  // the wizard's before
         int button;
         const char* typeAfter;
-    };
-    const Case cases[] = {
-        {"Two way ANOVA", 22, "Two way ANOVA"},
-        {"", 1, "Describe"},        // an empty type selects Describe as a user would
-        {"describe", 1, "Describe"}, // names are compared exactly
-        {"Chi Square", 1, "Describe"},
-    };
-    for (const Case& c : cases) {
-        CMelvarsPropWiz wiz;
-        wiz.SetCalcType(c.type);
-        frmQuorb_Create page;
-        page.SetWiz(&wiz);
-        EXPECT_TRUE(page.optType(c.button)->isChecked()) << c.type;
-        EXPECT_EQ(wiz.CalcType(), c.typeAfter) << c.type;
-        EXPECT_FALSE(wiz.Changed()) << c.type;
-    }
-}
-
-// The type page wrote only the type name: a type chosen under another
-// heading kept the old group letter and the scenario was stored (and listed)
-// under the wrong group.
-TEST(TypePage, TypeChosenUnderAnotherHeadingTakesThatHeadingsGroup) {
-    struct Case {
-        const char* group;
-        int button;
-        const char* type;
         const char* groupAfter;
     };
     const Case cases[] = {
-        {"P", 30, "Chi-Square", "N"}, {"P", 21, "ANOVA", "G"}, {"N", 7, "Crosstab", "P"},
-        {"G", 36, "N Fields", "N"},   {"G", 20, "Two Sample t-Test", "G"},
+        {nullptr, "Two way ANOVA", 22, "Two way ANOVA", nullptr},
+        {nullptr, "", 1, "Describe", nullptr},         // an empty type selects Describe as a user would
+        {nullptr, "describe", 1, "Describe", nullptr}, // names are compared exactly
+        {nullptr, "Chi Square", 1, "Describe", nullptr},
+        {"P", "Describe", 30, "Chi-Square", "N"}, {"P", "Describe", 21, "ANOVA", "G"},
+        {"N", "Describe", 7, "Crosstab", "P"},    {"G", "Describe", 36, "N Fields", "N"},
+        {"G", "Describe", 20, "Two Sample t-Test", "G"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group ? "fault: TypeChosenUnderAnotherHeadingTakesThatHeadingsGroup, " : "") +
+                     c.type + " " + std::to_string(c.button));
         CMelvarsPropWiz wiz;
-        wiz.SetScenario_Type(c.group);
-        wiz.SetCalcType("Describe");
+        if (c.group) wiz.SetScenario_Type(c.group);
+        wiz.SetCalcType(c.type);
         frmQuorb_Create page;
         page.SetWiz(&wiz);
-        page.optType(c.button)->click();
-        EXPECT_EQ(wiz.CalcType(), c.type);
-        EXPECT_EQ(wiz.Scenario_Type(), c.groupAfter) << c.type;
+        if (c.group) {
+            page.optType(c.button)->click();
+            EXPECT_EQ(wiz.Scenario_Type(), c.groupAfter);
+        } else {
+            EXPECT_TRUE(page.optType(c.button)->isChecked());
+            EXPECT_FALSE(wiz.Changed());
+        }
+        EXPECT_EQ(wiz.CalcType(), c.typeAfter);
     }
 }
 

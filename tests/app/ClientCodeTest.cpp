@@ -25,6 +25,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 
 using namespace apptest;
 
@@ -41,12 +42,15 @@ CScenarioInfo Info(const std::string& id, const std::string& desc, const std::st
     return info;
 }
 
-// The window loaded for scenario 7 ("Scores by class") of /data/scores.db.
-void LoadScores(frmGenerateCode& form) {
-    form.SetScenarioInfo(Info("7", "Scores by class", "Scores", "outDescribe", ""));
-    form.SetDatabasePath("/data/scores.db");
+// The window loaded for the scenario `info` of the database `path`.
+void Load(frmGenerateCode& form, const CScenarioInfo& info, const std::string& path) {
+    form.SetScenarioInfo(info);
+    form.SetDatabasePath(path);
     form.Form_Load();
 }
+
+// The window loaded for scenario 7 ("Scores by class") of /data/scores.db.
+void LoadScores(frmGenerateCode& form) { Load(form, Info("7", "Scores by class", "Scores", "outDescribe", ""), "/data/scores.db"); }
 
 // The text for one combination: style 0 properties / 1 arguments, detail 0
 // take defaults / 1 all, method 0 path / 1 object variable.
@@ -149,9 +153,7 @@ TEST(ClientCodeText, EachCombinationHasItsDatabaseLinesPathsAndBlankLineBeforeTh
         {1, 1, 1, 1, true, 3, true, true, "arguments, all, object variable"},
     };
     frmGenerateCode form;
-    form.SetScenarioInfo(Info("12", "d", "Scores", "o1", ""));
-    form.SetDatabasePath("/p.db");
-    form.Form_Load();
+    Load(form, Info("12", "d", "Scores", "o1", ""), "/p.db");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         const QString text = Generate(form, c.style, c.detail, c.method);
@@ -209,9 +211,7 @@ TEST(ClientCodeText, TextsBecomeLiteralsAndCommentsThatAlwaysCompile) {
 
 TEST(ClientCodeText, CopyTakesTheSelectionOrTheWholeEditedTextAndAnOptionClickDiscardsEdits) {
     frmGenerateCode form;
-    form.SetScenarioInfo(Info("3", "d", "t", "o", ""));
-    form.SetDatabasePath("/p.db");
-    form.Form_Load();
+    Load(form, Info("3", "d", "t", "o", ""), "/p.db");
     QPlainTextEdit* box = form.txtCode();
     box->appendPlainText(QStringLiteral("// my note"));
     form.cmdToClipboard_Click();
@@ -368,9 +368,7 @@ TEST(ClientCodeBuild, EveryVariantWithHostileNamesCompilesRunsTheScenarioAndRetu
     std::filesystem::create_directories(src);
     std::string sources, declarations, table;
     frmGenerateCode form;
-    form.SetScenarioInfo(info);
-    form.SetDatabasePath(dbPath);
-    form.Form_Load();
+    Load(form, info, dbPath);
     for (int v = 0; v < 8; ++v) {
         const std::string ns = "variant" + std::to_string(v);
         const QString code = Generate(form, v / 4, (v / 2) % 2, v % 2);
@@ -424,14 +422,13 @@ TEST(ClientCodeBuild, EveryVariantWithHostileNamesCompilesRunsTheScenarioAndRetu
         auto ws = std::make_shared<dao::Workspace>("tests", "admin");
         auto db = ws->OpenDatabase(dbPath);
         auto rs = db->OpenRecordset("SELECT Class, Sum, Variance FROM [" + output + "] ORDER BY Class");
-        ASSERT_FALSE(rs->EOF_());
-        EXPECT_EQ(rs->Fields("Class")->Value().ToString(), "A");
-        EXPECT_DOUBLE_EQ(rs->Fields("Sum")->Value().ToDouble(), 22.0);
-        EXPECT_DOUBLE_EQ(rs->Fields("Variance")->Value().ToDouble(), 3.3);
-        rs->MoveNext();
-        ASSERT_FALSE(rs->EOF_());
-        EXPECT_DOUBLE_EQ(rs->Fields("Sum")->Value().ToDouble(), 60.0);
-        EXPECT_DOUBLE_EQ(rs->Fields("Variance")->Value().ToDouble(), 100.0);
+        for (const auto& [group, sum, variance] : {std::tuple{"A", 22.0, 3.3}, {"B", 60.0, 100.0}}) {
+            ASSERT_FALSE(rs->EOF_());
+            EXPECT_EQ(rs->Fields("Class")->Value().ToString(), group);
+            EXPECT_DOUBLE_EQ(rs->Fields("Sum")->Value().ToDouble(), sum);
+            EXPECT_DOUBLE_EQ(rs->Fields("Variance")->Value().ToDouble(), variance);
+            rs->MoveNext();
+        }
     }
 
     // The database gone: every variant returns false and ends normally (an

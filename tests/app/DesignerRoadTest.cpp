@@ -33,6 +33,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace apptest;
@@ -188,8 +189,20 @@ void OptionsThenFinish(DesignerScript& d, const QString& out1, const QString& ou
     });
 }
 
+// Every test starts on road.db's scenario list (`list`), answering the
+// application's messages (`app`).
 class DesignerRoad : public AppFixture {
 protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        list = Open();
+        ASSERT_NE(list, nullptr);
+        app = std::make_unique<AutoAnswer>();
+    }
+    void TearDown() override {
+        app.reset();
+        AppFixture::TearDown();
+    }
     frmStatMain* Open() {
         path = File("road.db");
         CreateScoresDatabase(path, true);
@@ -239,11 +252,11 @@ protected:
     }
     // Lists scenario `id` on the tab of group `tab`, edits it from the finish
     // page (the description "renamed") and saves it; the designer's messages.
-    QStringList RenameAndSave(frmStatMain* list, std::int32_t id, const char* tab = "P") {
+    QStringList RenameAndSave(std::int32_t id, const char* tab = "P") {
         list->SetScenTypeMain(QString::fromLatin1(tab));
         list->SetScenType(QStringLiteral("*"));
         list->LoadScenarios();
-        SelectScenario(list, id);
+        SelectScenario(id);
         DesignerScript e;
         e.steps.push_back([](QDialog& w) {
             auto& page = dynamic_cast<frmQuorb_Finish&>(w);
@@ -255,7 +268,7 @@ protected:
         EXPECT_TRUE(e.steps.empty()) << "the finish page was not shown";
         return e.messages;
     }
-    void SelectScenario(frmStatMain* list, std::int32_t id) {
+    void SelectScenario(std::int32_t id) {
         for (int i = 0; i < list->lvwScenarios()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = list->lvwScenarios()->topLevelItem(i);
             if (item->text(0) == QString::number(id)) {
@@ -270,12 +283,11 @@ protected:
     std::string path;
     ModalScript script;
     MDIMain* frame = nullptr;
+    frmStatMain* list = nullptr;
+    std::unique_ptr<AutoAnswer> app;
 };
 
 TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     std::int32_t expectedId = 0;
     for (const TypeRoad& road : kRoads) {
         SCOPED_TRACE(road.type);
@@ -299,7 +311,7 @@ TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
         OptionsThenFinish(d, QString::fromStdString(out1), QString::fromStdString(out1 + " 2"), 4); // Save and Run
         list->SetScenTypeMain(QString::fromLatin1(road.group));
         list->SetScenType(QStringLiteral("*"));
-        const int shownBefore = static_cast<int>(app.texts.size());
+        const int shownBefore = static_cast<int>(app->texts.size());
         list->cmdAction_Click(0);
         EXPECT_TRUE(d.steps.empty());
         ASSERT_EQ(d.shown.size(), 6) << d.shown.join(QLatin1Char(' ')).toStdString();
@@ -323,7 +335,7 @@ TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
         EXPECT_EQ(FieldRows(id), road.fieldRows);
         // The run followed at once: it wrote the output table or said why not.
         const bool wrote = TableDefExists(gdbCurrent, out1);
-        EXPECT_TRUE(wrote || static_cast<int>(app.texts.size()) > shownBefore);
+        EXPECT_TRUE(wrote || static_cast<int>(app->texts.size()) > shownBefore);
         if (std::string(road.type) == "Describe" || std::string(road.type) == "Chi-Square") {
             EXPECT_TRUE(wrote);
         }
@@ -331,7 +343,7 @@ TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
         // Edit at the field page: the assignments come back in their lists.
         list->SetScenTypeMain(QString::fromLatin1(road.group));
         list->LoadScenarios();
-        SelectScenario(list, id);
+        SelectScenario(id);
         DesignerScript e;
         QStringList restored;
         e.steps.push_back([&](QDialog& w) {
@@ -380,9 +392,6 @@ TEST_F(DesignerRoad, EveryTypeIsCreatedSavedRunAndReopenedFromTheList) {
 }
 
 TEST_F(DesignerRoad, CancelAndPlainSaveRunNothing) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     DesignerScript d;
     d.steps.push_back([](QDialog& w) { dynamic_cast<frmQuorb_Create&>(w).cmdNav(1)->click(); });
     list->SetScenTypeMain(QStringLiteral("G"));
@@ -399,17 +408,14 @@ TEST_F(DesignerRoad, CancelAndPlainSaveRunNothing) {
     });
     list->cmdAction_Click(0);
     EXPECT_TRUE(d.steps.empty());
-    EXPECT_TRUE(app.texts.isEmpty());
+    EXPECT_TRUE(app->texts.isEmpty());
     // Edit without a selection.
     list->lvwScenarios()->clearSelection();
     list->EditCurrentScenario(3);
-    EXPECT_EQ(app.texts.size(), 1);
+    EXPECT_EQ(app->texts.size(), 1);
 }
 
 TEST_F(DesignerRoad, ANewScenarioIsShownOnItsGroupsTabAndSelected) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     struct Row {
         int road; // of kRoads
         int tab;  // 0 parametric, 1 group, 2 non-parametric
@@ -446,9 +452,6 @@ TEST_F(DesignerRoad, ANewScenarioIsShownOnItsGroupsTabAndSelected) {
 }
 
 TEST_F(DesignerRoad, SaveAndRunAfterAnEditThatReshapesTheOutputReplacesItAfterOneQuestion) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     const TypeRoad& road = kRoads[0]; // Describe: group Class, X Score and Score2, weight Weight
     const QString out = QStringLiteral("Out Describe");
     DesignerScript d;
@@ -460,12 +463,12 @@ TEST_F(DesignerRoad, SaveAndRunAfterAnEditThatReshapesTheOutputReplacesItAfterOn
     ASSERT_TRUE(d.steps.empty()) << d.shown.join(QLatin1Char(' ')).toStdString();
     const std::int32_t id = list->Designer()->Scenario_ID();
     ASSERT_TRUE(TableDefExists(gdbCurrent, out.toStdString()));
-    ASSERT_EQ(app.texts, QStringList());
+    ASSERT_EQ(app->texts, QStringList());
 
     // The means asked for as well: the output table gains columns, so the
     // run must replace the table, not only empty it.
     list->LoadScenarios();
-    SelectScenario(list, id);
+    SelectScenario(id);
     DesignerScript e;
     e.steps.push_back([](QDialog& w) {
         auto* mean = w.findChild<QAbstractButton*>(QStringLiteral("chkMean"));
@@ -480,7 +483,7 @@ TEST_F(DesignerRoad, SaveAndRunAfterAnEditThatReshapesTheOutputReplacesItAfterOn
     // nothing to ask and nothing to fail on.
     ASSERT_EQ(e.messages.size(), 1);
     EXPECT_TRUE(e.messages[0].contains(out)) << e.messages[0].toStdString();
-    EXPECT_EQ(app.texts, QStringList());
+    EXPECT_EQ(app->texts, QStringList());
     // Two classes by two X fields, each row with its geometric mean.
     EXPECT_EQ(FirstColumn(path, "SELECT Count(*) FROM [Out Describe] WHERE GeometricMean IS NOT NULL"),
               std::vector<std::string>{"4"});
@@ -490,9 +493,6 @@ TEST_F(DesignerRoad, SaveAndRunAfterAnEditThatReshapesTheOutputReplacesItAfterOn
 // save wrote that text back: a value of more digits, which the data holds,
 // changed (and stopped counting as missing) when only the description did.
 TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNotTouchThem) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     struct Row {
         const char* type;
         dao::Variant equal, low, high;
@@ -510,7 +510,7 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
         spec.missingLow = r.low;
         spec.missingHigh = r.high;
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, spec);
-        RenameAndSave(list, id);
+        RenameAndSave(id);
         ASSERT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
         auto rs = gdbCurrent->OpenRecordset("SELECT * FROM usysQuorbScenarios WHERE Scenario_ID = " + std::to_string(id),
                                             dao::dbOpenSnapshot);
@@ -524,7 +524,7 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
                 EXPECT_EQ(stored.ToDouble(), expected.ToDouble()) << column; // the same double, bit for bit
         }
     }
-    EXPECT_EQ(app.texts, QStringList());
+    EXPECT_EQ(app->texts, QStringList());
 }
 
 // Another program stored the group letter or the type name in other
@@ -540,9 +540,6 @@ TEST_F(DesignerRoad, StoredMissingValuesOfSeventeenDigitsSurviveAnEditThatDoesNo
 // The edit now takes the letter and the type the stored texts name, and
 // saves them as the designer writes them, with the type's rank.
 TEST_F(DesignerRoad, GroupLettersAndTypeNamesStoredInOtherLettersAreEditedAndSavedAsWhatTheyName) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     struct Row {
         const char* column; // the column another program wrote
         const char* stored;
@@ -562,13 +559,13 @@ TEST_F(DesignerRoad, GroupLettersAndTypeNamesStoredInOtherLettersAreEditedAndSav
         const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
         ExecuteIn(path, std::string("UPDATE usysQuorbScenarios SET ") + r.column + " = '" + r.stored +
                             "' WHERE Scenario_ID = " + std::to_string(id));
-        EXPECT_EQ(RenameAndSave(list, id, r.tab), QStringList());
+        EXPECT_EQ(RenameAndSave(id, r.tab), QStringList());
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
         EXPECT_EQ(Stored("usysQuorbScenarios", id, r.column), r.saved);
         EXPECT_EQ(Stored("usysQuorbScenarios", id, "SortOrder"), r.rank);
         EXPECT_EQ(FieldRows(id), "G:Class:1 X:Score:1");
     }
-    EXPECT_EQ(app.texts, QStringList());
+    EXPECT_EQ(app->texts, QStringList());
 }
 
 // Another program added to the scenario table a column of an option's name
@@ -576,19 +573,16 @@ TEST_F(DesignerRoad, GroupLettersAndTypeNamesStoredInOtherLettersAreEditedAndSav
 // column of the joined row, and a save of a new description stored it in the
 // options row (Mean on, 9 intervals) in place of the scenario's own.
 TEST_F(DesignerRoad, AColumnOfAnOptionsNameInTheScenarioTableIsNotSavedAsTheOption) {
-    frmStatMain* list = Open();
-    ASSERT_NE(list, nullptr);
-    AutoAnswer app;
     const std::int32_t id = vtest::StoreScenario(*gdbCurrent, DescribeScores("Out"));
     const std::string mean = Stored("usysQuorbOptions", id, "Mean"), interV = Stored("usysQuorbOptions", id, "InterV");
     vtest::OtherProgram(path).Exec("ALTER TABLE usysQuorbScenarios ADD COLUMN Mean INTEGER DEFAULT 1;"
                                    "ALTER TABLE usysQuorbScenarios ADD COLUMN InterV INTEGER DEFAULT 9");
-    EXPECT_EQ(RenameAndSave(list, id), QStringList());
+    EXPECT_EQ(RenameAndSave(id), QStringList());
     EXPECT_EQ(Stored("usysQuorbScenarios", id, "Scenario_Description"), "renamed");
     EXPECT_EQ(Stored("usysQuorbOptions", id, "Mean"), mean);
     EXPECT_EQ(Stored("usysQuorbOptions", id, "InterV"), interV);
     EXPECT_NE(mean, Stored("usysQuorbScenarios", id, "Mean")); // the case is the one it says
-    EXPECT_EQ(app.texts, QStringList());
+    EXPECT_EQ(app->texts, QStringList());
 }
 
 TEST_F(AppFixture, ExitChosenInTheErrorDialogWhileTheDesignerOpensEndsItWithoutShowingAPage) {

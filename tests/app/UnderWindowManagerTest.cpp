@@ -21,15 +21,11 @@
 #include "util/ui/QWidgetFormGeometry.h"
 #include "errors/ui/frmMsgBox.h"
 #include "scenario/AppDatabase.h"
+#include "support/UiWindowManager.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,30 +40,9 @@ using namespace apptest;
 
 namespace {
 
-bool HaveWindowManager() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           !qEnvironmentVariableIsEmpty("VARNELLO_WINDOW_MANAGER");
-}
-
-// Waits until the window manager has put its frame round the window.
-bool WaitFramed(QWidget* w) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 5000) {
-        Pump(20);
-        if (w->isVisible() && w->frameGeometry() != w->geometry())
-            break;
-    }
-    Pump(300); // and has placed it
-    return w->frameGeometry() != w->geometry();
-}
-
-void KeepPicture(const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNELLO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name));
-}
+using vtest::HaveWindowManager;
+using vtest::KeepPicture;
+bool WaitFramed(QWidget* w) { return vtest::WaitFramed(*w); }
 
 class UnderWindowManager : public AppFixture {
 protected:

@@ -5,50 +5,14 @@
 // tests/app/run-under-window-manager.sh); skipped elsewhere.
 // VARNELLO_SCREENSHOT_DIR keeps a picture of the screen at every page.
 #include "DesignerTestSupport.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
+#include "support/UiWindowManager.h"
 
 namespace {
 
-bool HaveWindowManager() {
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           !qEnvironmentVariableIsEmpty("VARNELLO_WINDOW_MANAGER");
-}
-
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Waits until the window manager has framed the window and its frame has
-// stood still for a while (a loaded machine answers late).
-bool WaitFramed(QWidget& w) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000 && !(w.isVisible() && w.frameGeometry() != w.geometry())) Pump(20);
-    QRect last = w.frameGeometry();
-    QElapsedTimer still;
-    still.start();
-    while (t.elapsed() < 20000 && still.elapsed() < 400) {
-        Pump(20);
-        if (w.frameGeometry() != last) {
-            last = w.frameGeometry();
-            still.restart();
-        }
-    }
-    return w.frameGeometry() != w.geometry();
-}
-
-void KeepPicture(const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNELLO_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
+using vtest::HaveWindowManager;
+using vtest::KeepPicture;
+using vtest::WaitFramed;
+void Pump(int ms) { vtest::PumpFor(ms); }
 
 class UnderWindowManager : public dtest::DesignerTest {
 protected:
@@ -84,7 +48,7 @@ TEST_F(UnderWindowManager, EveryPageStandsWhereTheFirstWasMovedTo) {
                 WaitFramed(d);
             }
             frames.push_back(d.frameGeometry());
-            KeepPicture(QStringLiteral("wm_") + pages[i]);
+            KeepPicture(QStringLiteral("wm_") + pages[i] + QStringLiteral(".png"));
             dynamic_cast<CWizPage&>(d).LeaveWith(2); // next; on the Finish page: leave
             Pump(100);
         });

@@ -33,52 +33,42 @@ namespace {
 using dtest::DesignerTest;
 using dtest::Script;
 
+// Filling selects the wizard's type without writing it. The type page wrote
+// only the type name: a type chosen under another heading kept the old
+// group letter and the scenario was stored (and listed) under the wrong group.
 TEST(TypePage, FillingSelectsTheWizardsTypeWithoutWritingIt) {
     struct Case {
-        const char* type;
+        const char* group; // nullptr: only filled; else the button is clicked
+        const char* type;  // the wizard's before
         int button;
         const char* typeAfter;
-    };
-    const Case cases[] = {
-        {"Two way ANOVA", 22, "Two way ANOVA"},
-        {"", 1, "Describe"},        // an empty type selects Describe as a user would
-        {"describe", 1, "Describe"}, // names are compared exactly
-        {"Chi Square", 1, "Describe"},
-    };
-    for (const Case& c : cases) {
-        CMelvarsPropWiz wiz;
-        wiz.SetCalcType(c.type);
-        frmQuorb_Create page;
-        page.SetWiz(&wiz);
-        EXPECT_TRUE(page.optType(c.button)->isChecked()) << c.type;
-        EXPECT_EQ(wiz.CalcType(), c.typeAfter) << c.type;
-        EXPECT_FALSE(wiz.Changed()) << c.type;
-    }
-}
-
-// The type page wrote only the type name: a type chosen under another
-// heading kept the old group letter and the scenario was stored (and listed)
-// under the wrong group.
-TEST(TypePage, TypeChosenUnderAnotherHeadingTakesThatHeadingsGroup) {
-    struct Case {
-        const char* group;
-        int button;
-        const char* type;
         const char* groupAfter;
     };
     const Case cases[] = {
-        {"P", 30, "Chi-Square", "N"}, {"P", 21, "ANOVA", "G"}, {"N", 7, "Crosstab", "P"},
-        {"G", 36, "N Fields", "N"},   {"G", 20, "Two Sample t-Test", "G"},
+        {nullptr, "Two way ANOVA", 22, "Two way ANOVA", nullptr},
+        {nullptr, "", 1, "Describe", nullptr},         // an empty type selects Describe as a user would
+        {nullptr, "describe", 1, "Describe", nullptr}, // names are compared exactly
+        {nullptr, "Chi Square", 1, "Describe", nullptr},
+        {"P", "Describe", 30, "Chi-Square", "N"}, {"P", "Describe", 21, "ANOVA", "G"},
+        {"N", "Describe", 7, "Crosstab", "P"},    {"G", "Describe", 36, "N Fields", "N"},
+        {"G", "Describe", 20, "Two Sample t-Test", "G"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group ? "fault: TypeChosenUnderAnotherHeadingTakesThatHeadingsGroup, " : "") +
+                     c.type + " " + std::to_string(c.button));
         CMelvarsPropWiz wiz;
-        wiz.SetScenario_Type(c.group);
-        wiz.SetCalcType("Describe");
+        if (c.group) wiz.SetScenario_Type(c.group);
+        wiz.SetCalcType(c.type);
         frmQuorb_Create page;
         page.SetWiz(&wiz);
-        page.optType(c.button)->click();
-        EXPECT_EQ(wiz.CalcType(), c.type);
-        EXPECT_EQ(wiz.Scenario_Type(), c.groupAfter) << c.type;
+        if (c.group) {
+            page.optType(c.button)->click();
+            EXPECT_EQ(wiz.Scenario_Type(), c.groupAfter);
+        } else {
+            EXPECT_TRUE(page.optType(c.button)->isChecked());
+            EXPECT_FALSE(wiz.Changed());
+        }
+        EXPECT_EQ(wiz.CalcType(), c.typeAfter);
     }
 }
 
@@ -447,46 +437,65 @@ TEST_F(FinishPage, ProposesDefaultNamesAndTheSecondTableByTypeAndOptions) {
 
 // Output names must be usable: not the scenario's input table, not a
 // scenario table, different from each other whatever their case, and no
-// longer than their columns.
+// longer than their columns. A table that a stored scenario reads is
+// refused as the scenario's own input table is, whether or not it exists now.
 TEST_F(FinishPage, NameChecksRefuseNamesThatWouldOverwriteOrCannotBeStored) {
+    AddTable("Sales");
+    for (const char* input : {"Sales", "Archive"}) { // "Archive" is not in the file
+        vtest::ScenarioSpec reader;
+        reader.inputTable = input;
+        reader.outputTable1 = "Somewhere";
+        Store(reader);
+    }
     struct Case {
+        int button; // 4 Save and Run, 3 Save
         const char* first;
-        const char* second;
+        const char* second; // nullptr: not typed
         bool detail;
-        const char* message;
+        const char* message; // nullptr: accepted
+        const char* why = "";
     };
+    const char* reads = "fault: OutputNamesThatAStoredScenarioReadsAreRefused";
     const Case cases[] = {
-        {"", "", false, "Output table name required."},
-        {"Out", "", true, "Second Output table name required."},
-        {"Out", "out", true, "The first and second output table names must not be the same."},
-        {"data", "", false, "The output table 'data' is the scenario's input table. Please choose another name."},
-        {"USYSQUORBFIELDS", "", false,
+        {4, "", "", false, "Output table name required."},
+        {4, "Out", "", true, "Second Output table name required."},
+        {4, "Out", "out", true, "The first and second output table names must not be the same."},
+        {4, "data", "", false, "The output table 'data' is the scenario's input table. Please choose another name."},
+        {4, "USYSQUORBFIELDS", "", false,
          "The output table 'USYSQUORBFIELDS' is one of the scenario tables. Please choose another name."},
-        {"Out", "usysQuorbScenarios", true,
+        {4, "Out", "usysQuorbScenarios", true,
          "The output table 'usysQuorbScenarios' is one of the scenario tables. Please choose another name."},
         // No table can be made under a query's name: every run failed.
-        {"Out", "dataquery", true, "The output table 'dataquery' is a query of the database. Please choose another name."},
+        {4, "Out", "dataquery", true, "The output table 'dataquery' is a query of the database. Please choose another name."},
         // What a run refuses, with the run's own text.
-        {"Old]Out", "", false,
+        {4, "Old]Out", "", false,
          "'Old]Out' is not a valid name. Make sure that it does not include invalid characters or punctuation and "
          "that it is not too long."},
+        {3, "SALES", nullptr, false,
+         "The output table 'SALES' is the input table of a stored scenario. Please choose another name.", reads},
+        {3, "Archive", nullptr, false,
+         "The output table 'Archive' is the input table of a stored scenario. Please choose another name.", reads},
+        // Another scenario's output: the overwrite question decides.
+        {3, "Somewhere", nullptr, false, nullptr, reads},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.why) + " " + c.first + "/" + (c.second ? c.second : ""));
         Script script;
         m_wiz.SetCalcType(c.detail ? "ANOVA" : "Describe");
         m_wiz.SetGroupDetail(c.detail);
         frmQuorb_Finish page;
         m_wiz.SetOutputTable1(c.first);
-        m_wiz.SetOutputTable2(c.second);
+        if (c.second) m_wiz.SetOutputTable2(c.second);
         page.SetWiz(&m_wiz);
         Name(page, m_wiz, c.first, c.second);
-        page.cmdNav(4)->click(); // Save and Run
-        EXPECT_EQ(script.MessageTexts(), QStringList({QString::fromLatin1(c.message)})) << c.first << "/" << c.second;
-        EXPECT_EQ(page.NavResult(), 0) << c.first;
+        page.cmdNav(c.button)->click();
+        EXPECT_EQ(script.MessageTexts(), dtest::Said(c.message));
+        EXPECT_EQ(page.NavResult(), c.message ? 0 : c.button - 1);
         EXPECT_TRUE(TableExists("Data")) << "the input table was dropped";
         EXPECT_TRUE(TableExists("usysQuorbFields"));
-        EXPECT_EQ(ScenarioCount(), 0) << c.first;
+        EXPECT_EQ(ScenarioCount(), c.message ? 2 : 3); // the two readers, and the name saved
     }
+    EXPECT_TRUE(TableExists("Sales"));
 }
 
 TEST_F(FinishPage, NameBoxesTakeNoMoreThanTheirColumnsHold) {
@@ -614,56 +623,34 @@ TEST_F(FinishPage, OutputNamesARunRefusesAreRefusedWithTheRunsText) {
     }
 }
 
-// A table that a stored scenario reads is refused as the scenario's own
-// input table is, whether or not it exists now.
-TEST_F(FinishPage, OutputNamesThatAStoredScenarioReadsAreRefused) {
-    AddTable("Sales");
-    for (const char* input : {"Sales", "Archive"}) { // "Archive" is not in the file
-        vtest::ScenarioSpec reader;
-        reader.inputTable = input;
-        reader.outputTable1 = "Somewhere";
-        Store(reader);
-    }
-    struct Case {
-        const char* name;
-        const char* message; // nullptr: accepted
-    };
-    const Case cases[] = {
-        {"SALES", "The output table 'SALES' is the input table of a stored scenario. Please choose another name."},
-        {"Archive", "The output table 'Archive' is the input table of a stored scenario. Please choose another name."},
-        {"Somewhere", nullptr}, // another scenario's output: the overwrite question decides
-    };
-    for (const Case& c : cases) {
-        Script script;
-        frmQuorb_Finish page;
-        page.SetWiz(&m_wiz);
-        Name(page, m_wiz, c.name);
-        page.cmdNav(3)->click(); // Save
-        EXPECT_EQ(script.MessageTexts(), dtest::Said(c.message)) << c.name;
-        EXPECT_EQ(page.NavResult(), c.message ? 0 : 2) << c.name;
-    }
-    EXPECT_TRUE(TableExists("Sales"));
-}
-
 // A table that no stored scenario writes holds data: "Save and Run" named
-// it as an output table, and one Enter replaced it with a one-row result.
+// it as an output table, and one Enter replaced it with a one-row result. A
+// plain Save stored it as the output name without a word; the scenario then
+// wrote it, and every later question about it called it an output. Both now
+// name data as data first (Save drops nothing: the run replaces the table).
 TEST_F(FinishPage, DataTablesAreNamedAsDataBeforeTheyAreReplaced) {
     struct Case {
         const char* why;
+        int button; // 4 Save and Run (an ANOVA, its detail table the second name), 3 Save (a Describe)
         const char* first;
         const char* second;
         std::vector<int> answers;
         QStringList questions;
         bool salesKept, prevKept, saved;
     };
+    const QString sales = kDataQuestion + "Sales", prevOut = kOutputQuestion + "PrevOut";
     const Case cases[] = {
-        {"data, Yes", "Sales", "", {6}, {kDataQuestion + "Sales"}, false, true, true},
-        {"data, No", "Sales", "", {7}, {kDataQuestion + "Sales"}, true, true, false},
-        {"another scenario's output, Yes", "PrevOut", "", {6}, {kOutputQuestion + "PrevOut"}, true, false, true},
-        {"one of each: the data first", "PrevOut", "Sales", {6, 6},
-         {kDataQuestion + "Sales", kOutputQuestion + "PrevOut"}, false, false, true},
-        {"one of each, No to the data: nothing more asked or dropped", "PrevOut", "Sales", {7},
-         {kDataQuestion + "Sales"}, true, true, false},
+        {"data, Yes", 4, "Sales", "", {6}, {sales}, false, true, true},
+        {"data, No", 4, "Sales", "", {7}, {sales}, true, true, false},
+        {"another scenario's output, Yes", 4, "PrevOut", "", {6}, {prevOut}, true, false, true},
+        {"one of each: the data first", 4, "PrevOut", "Sales", {6, 6}, {sales, prevOut}, false, false, true},
+        {"one of each, No to the data: nothing more asked or dropped", 4, "PrevOut", "Sales", {7}, {sales}, true, true,
+         false},
+        {"SaveNamesATableOfDataAsDataBeforeStoringItsName: data, No: nothing stored", 3, "Sales", "", {7}, {sales},
+         true, true, false},
+        {"SaveNames...: data, Yes: stored", 3, "SALES", "", {6}, {kDataQuestion + "SALES"}, true, true, true},
+        {"SaveNames...: a stored scenario's output: no question", 3, "PrevOut", "", {}, {}, true, true, true},
+        {"SaveNames...: no such table: no question", 3, "Fresh", "", {}, {}, true, true, true},
     };
     for (const Case& c : cases) {
         for (const char* name : {"Sales", "PrevOut"})
@@ -675,61 +662,20 @@ TEST_F(FinishPage, DataTablesAreNamedAsDataBeforeTheyAreReplaced) {
         Store(writer);
         Script script;
         for (int a : c.answers) script.Answer(a);
+        const bool run = c.button == 4;
         CMelvarsPropWiz wiz;
-        Prepare(wiz, "G", "ANOVA");
-        wiz.SetGroupDetail(*c.second != 0);
+        Prepare(wiz, run ? "G" : "P", run ? "ANOVA" : "Describe");
+        if (run) wiz.SetGroupDetail(*c.second != 0);
         frmQuorb_Finish page;
         page.SetWiz(&wiz);
-        Name(page, wiz, c.first, c.second);
-        page.cmdNav(4)->click(); // Save and Run
+        Name(page, wiz, c.first, run ? c.second : nullptr);
+        page.cmdNav(c.button)->click();
         EXPECT_EQ(script.MessageTexts(), c.questions) << c.why;
         for (const dtest::Message& m : script.messages) EXPECT_EQ(m.style, 4) << c.why;
         EXPECT_EQ(TableExists("Sales"), c.salesKept) << c.why;
         EXPECT_EQ(TableExists("PrevOut"), c.prevKept) << c.why;
-        EXPECT_EQ(page.NavResult(), c.saved ? 3 : 0) << c.why;
+        EXPECT_EQ(page.NavResult(), c.saved ? c.button - 1 : 0) << c.why;
         EXPECT_EQ(ScenarioCount(), c.saved ? 2 : 1) << c.why;
-    }
-}
-
-// A plain Save stored a table of data as the output name without a word; the
-// scenario then wrote it, and every later question about it called it an
-// output. Save names data as data before it stores the name (it drops
-// nothing: the run replaces the table).
-TEST_F(FinishPage, SaveNamesATableOfDataAsDataBeforeStoringItsName) {
-    for (const char* name : {"Sales", "PrevOut"}) AddTable(name);
-    vtest::ScenarioSpec writer;
-    writer.inputTable = "Data";
-    writer.outputTable1 = "PrevOut";
-    const std::int32_t writerId = Store(writer);
-    struct Case {
-        const char* why;
-        const char* name;
-        std::vector<int> answers;
-        QStringList questions;
-        bool saved;
-    };
-    const Case cases[] = {
-        {"a table of data, No: nothing stored", "Sales", {7}, {kDataQuestion + "Sales"}, false},
-        {"a table of data, Yes: stored", "SALES", {6}, {kDataQuestion + "SALES"}, true},
-        {"a stored scenario's output: no question", "PrevOut", {}, {}, true},
-        {"no such table: no question", "Fresh", {}, {}, true},
-    };
-    for (const Case& c : cases) {
-        m_db->Execute("DELETE FROM usysQuorbScenarios WHERE Scenario_ID <> " + std::to_string(writerId));
-        Script script;
-        for (int a : c.answers) script.Answer(a);
-        CMelvarsPropWiz wiz;
-        Prepare(wiz, "P", "Describe");
-        frmQuorb_Finish page;
-        page.SetWiz(&wiz);
-        Name(page, wiz, c.name);
-        page.cmdNav(3)->click(); // Save
-        EXPECT_EQ(script.MessageTexts(), c.questions) << c.why;
-        for (const dtest::Message& m : script.messages) EXPECT_EQ(m.style, 4) << c.why;
-        EXPECT_EQ(page.NavResult(), c.saved ? 2 : 0) << c.why;
-        EXPECT_EQ(ScenarioCount(), c.saved ? 2 : 1) << c.why;
-        EXPECT_TRUE(TableExists("Sales")) << c.why;
-        EXPECT_TRUE(TableExists("PrevOut")) << c.why;
     }
 }
 

@@ -312,10 +312,8 @@ TEST_F(DesignerTest, TabGoesThroughAPageInTheOrderItShowsItsControls) {
     for (const Row& r : rows) {
         Script script;
         dtest::Wizard wiz(r.type);
-        std::unique_ptr<CWizPage> page = NewPage(r.page, wiz);
+        std::unique_ptr<CWizPage> page = ShownPage(r.page, wiz);
         ASSERT_NE(page, nullptr) << r.page;
-        page->show();
-        Pump();
         QStringList seen;
         for (const QString& name : TabChain(*page))
             if (r.order.contains(name)) seen << name;
@@ -434,9 +432,7 @@ TEST(OptionsPageTexts, IntervalBoundsStandOnTheLineOfTheirBox) {
         Script script;
         CMelvarsPropWiz wiz;
         wiz.SetInterV(10);
-        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
-        page->show();
-        Pump();
+        std::unique_ptr<CWizPage> page = ShownPage(number, wiz);
         auto* bounds = page->findChild<QLabel*>(QStringLiteral("lbl2to50"));
         auto* box = page->findChild<QLineEdit*>(QStringLiteral("txtInterV"));
         ASSERT_TRUE(bounds && box) << number;

@@ -32,13 +32,8 @@ protected:
             td->Fields().Append(td->CreateField("Region", dbText, 20));
             td->Fields().Append(td->CreateField("Sales", dbDouble));
             db->TableDefs().Append(td);
-            auto rs = db->OpenRecordset("Data");
-            for (double v : {3.0, 5.0}) {
-                rs->AddNew();
-                rs->Fields("Region")->SetValue("north");
-                rs->Fields("Sales")->SetValue(v);
-                rs->Update();
-            }
+            db->Execute("INSERT INTO Data (Region, Sales) VALUES ('north', 3)");
+            db->Execute("INSERT INTO Data (Region, Sales) VALUES ('north', 5)");
         }
     }
     void TearDown() override { DBEngine().Reset(); }
@@ -130,13 +125,8 @@ TEST_F(RunPathTest, TheScenarioTableArgumentsNameTheTablesRead) {
     for (const auto& c : cases) {
         scen->TableDefs().Refresh();
         scen->TableDefs()(c.table)->SetName("Renamed");
-        {
-            // Without the argument the run looks for the usual name and fails.
-            EngineOn eng(scen);
-            vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [](DescribeSettings&, RunContext&) { return std::string(); };
-            EXPECT_FALSE(eng.RunScenario(id)) << c.table;
-        }
-        {
+        // Without the argument the run looks for the usual name and fails.
+        for (const bool given : {false, true}) {
             EngineOn eng(scen);
             bool ran = false;
             vtest::AnalysisOf<DescribeSettings>(eng, "Describe") = [&](DescribeSettings& a, RunContext&) {
@@ -144,9 +134,9 @@ TEST_F(RunPathTest, TheScenarioTableArgumentsNameTheTablesRead) {
                 return std::string();
             };
             Varnello::RunScenarioArgs args;
-            args.*(c.arg) = "Renamed";
-            EXPECT_TRUE(eng.RunScenario(id, args)) << c.table << ": " << eng.ErrorInfo();
-            EXPECT_TRUE(ran) << c.table;
+            if (given) args.*(c.arg) = "Renamed";
+            EXPECT_EQ(eng.RunScenario(id, args), given) << c.table << ": " << eng.ErrorInfo();
+            EXPECT_EQ(ran, given) << c.table;
         }
         scen->TableDefs().Refresh();
         scen->TableDefs()("Renamed")->SetName(c.table);

@@ -22,6 +22,7 @@
 #include "errors/RunTimeError.h"
 #include "scenario/CMelvarsScenario.h"
 #include "support/HookRecorder.h"
+#include "support/RunTimeErrorOf.h"
 #include "support/OtherProgram.h"
 #include "support/ScenarioFixture.h"
 #include "support/TempDir.h"
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 using namespace dao;
 
@@ -90,17 +92,8 @@ protected:
         ASSERT_TRUE(vtest::CreateScenarioTablesIn(db));
         // Data: Region (Text), Sales and Cost (Double), W (weight).
         AddTable(db, "Data", {{"Region", dbText, 20}, {"Sales", dbDouble}, {"Cost", dbDouble}, {"W", dbDouble}});
-        auto rs = db->OpenRecordset("Data");
-        const struct { const char* r; double s, c, w; } rows[] = {
-            {"north", 10, 4, 1}, {"north", 14, 6, 2}, {"south", 3, 1, 1}, {"south", 9, 2, 0}, {"south", 6, 7, 3}};
-        for (const auto& r : rows) {
-            rs->AddNew();
-            rs->Fields("Region")->SetValue(r.r);
-            rs->Fields("Sales")->SetValue(r.s);
-            rs->Fields("Cost")->SetValue(r.c);
-            rs->Fields("W")->SetValue(r.w);
-            rs->Update();
-        }
+        for (const char* row : {"'north', 10, 4, 1", "'north', 14, 6, 2", "'south', 3, 1, 1", "'south', 9, 2, 0", "'south', 6, 7, 3"})
+            db->Execute(std::string("INSERT INTO Data (Region, Sales, Cost, W) VALUES (") + row + ")");
         AddTable(db, "Empty", {{"Sales", dbDouble}});
         db->CreateQueryDef("qData", "SELECT * FROM Data WHERE Sales > 0");
         db->CreateQueryDef("qAsk", "SELECT * FROM Data WHERE Sales > [Minimum sales]");
@@ -645,56 +638,52 @@ TEST_F(EngineTest, DescribeWithoutFrequencyPassesDashAndZeros) {
     EXPECT_EQ(seen.IntervalLetter, "-");
 }
 
+// The default intervals over the X fields (A, or A and B) of Range after no
+// group field, filled with the row's values; a NaN start or width is not checked.
 TEST_F(EngineTest, DefaultFrequencyIntervals) {
-    // Values of the X fields: min 1, max 1001 (a range of 1000): pad 100, width (1001 + 100 - 1) / 10 = 110.
     AddTable(db, "Range", {{"A", dbDouble}, {"B", dbDouble}});
-    db->Execute("INSERT INTO Range (A, B) VALUES (1, 500)");
-    db->Execute("INSERT INTO Range (A, B) VALUES (300, 1001)");
-    VarnelloCore eng;
-    vtest::BeginRun(eng.Run(), db);
-    double start = -1, width = -1;
-    // Ten intervals over the nX fields of Range after no group field.
-    auto init = [&](bool roundWidth, bool lowerIncluded, const FieldList& f, std::int16_t nX) {
-        return CFrequency::DescFreqInit_ZUR(eng.Run(), roundWidth, 10, lowerIncluded, "Range", f, 0, nX, start, width);
+    const double any = std::nan("");
+    const std::vector<const char*> wide = {"1, 500", "300, 1001"}, small = {"0.1, Null", "0.4, Null"};
+    const struct {
+        const char* why;
+        std::vector<const char*> values; // (A, B) of each record
+        std::int16_t intervals, nX;
+        bool roundWidth, lowerIncluded;
+        double low; // a bound of the missing-value rule "Low"; NaN: no rule
+        const char* result;
+        double start, width;
+    } cases[] = {
+        // min 1, max 1001 (a range of 1000): pad 100, width (1001 + 100 - 1) / 10 = 110.
+        {"a range of 1000", wide, 10, 2, true, true, any, "", 1, 110},
+        {"a range of 1000, the upper border included", wide, 10, 2, true, false, any, "", -99, any},
+        // 0.1 .. 0.4 gives L = log10(0.3) < 0, pad 10^(L-2) = 0.003,
+        // width (0.303)/10 = 0.0303 → rounded up to two digits 0.031, or 1 without rounding.
+        {"a small range, rounded", small, 10, 1, true, true, any, "", any, 0.031},
+        {"a small range, not rounded", small, 10, 1, false, true, any, "", any, 1},
+        // The pad shows in the start with the upper border included: 0.1 - 0.003.
+        {"a small range, the upper border included", small, 10, 1, true, false, any, "", 0.097, 0.031},
+        {"under rule Low the query skips the values below the bound", small, 10, 1, false, true, 0.2, "", 0.4, any},
+        {"no values", {}, 10, 1, false, true, any, "No data found", any, any},
+        // With the upper border included the first interval, (6, 7], holds the values.
+        {"RoundedDefaultWidthOnConstantDataIsOne", {"7, Null", "7, Null"}, 5, 1, true, false, any, "", 6, 1},
     };
-    FieldList f{"", "A", "B"};
-    EXPECT_EQ(init(true, true, f, 2), "");
-    EXPECT_DOUBLE_EQ(width, 110);
-    EXPECT_DOUBLE_EQ(start, 1);
-    EXPECT_EQ(init(true, false, f, 2), "");
-    EXPECT_DOUBLE_EQ(start, -99);
-
-    // A small range: 0.1 .. 0.4 gives L = log10(0.3) < 0, pad 10^(L-2) = 0.003,
-    // width (0.303)/10 = 0.0303 → rounded up to two digits 0.031, or 1 without rounding.
-    db->Execute("DELETE * FROM Range");
-    db->Execute("INSERT INTO Range (A) VALUES (0.1)");
-    db->Execute("INSERT INTO Range (A) VALUES (0.4)");
-    FieldList one{"", "A"};
-    EXPECT_EQ(init(true, true, one, 1), "");
-    EXPECT_DOUBLE_EQ(width, 0.031);
-    EXPECT_EQ(init(false, true, one, 1), "");
-    EXPECT_DOUBLE_EQ(width, 1);
-    // Under rule "Low" the query skips the values below the bound.
-    eng.Run().SetMissingRule("Low");
-    eng.Run().SetMissingLowValue(0.2);
-    EXPECT_EQ(init(false, true, one, 1), "");
-    EXPECT_DOUBLE_EQ(start, 0.4);
-    eng.Run().SetMissingRule("");
-    db->Execute("DELETE * FROM Range");
-    EXPECT_EQ(init(false, true, one, 1), "No data found");
-}
-
-TEST_F(EngineTest, RoundedDefaultWidthOnConstantDataIsOne) {
-    AddTable(db, "Const", {{"A", dbDouble}});
-    db->Execute("INSERT INTO Const (A) VALUES (7)");
-    db->Execute("INSERT INTO Const (A) VALUES (7)");
-    VarnelloCore eng;
-    vtest::BeginRun(eng.Run(), db);
-    double start = 0, width = 0;
-    EXPECT_EQ(CFrequency::DescFreqInit_ZUR(eng.Run(), true, 5, false, "Const", FieldList{"", "A"}, 0, 1, start, width), "");
-    EXPECT_EQ(width, 1);
-    // With the upper border included the first interval, (6, 7], holds the values.
-    EXPECT_EQ(start, 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        db->Execute("DELETE * FROM Range");
+        for (const char* v : c.values) db->Execute(std::string("INSERT INTO Range (A, B) VALUES (") + v + ")");
+        VarnelloCore eng;
+        vtest::BeginRun(eng.Run(), db);
+        if (!std::isnan(c.low)) {
+            eng.Run().SetMissingRule("Low");
+            eng.Run().SetMissingLowValue(c.low);
+        }
+        double start = -1, width = -1;
+        EXPECT_EQ(CFrequency::DescFreqInit_ZUR(eng.Run(), c.roundWidth, c.intervals, c.lowerIncluded, "Range",
+                                               FieldList{"", "A", "B"}, 0, c.nX, start, width),
+                  c.result);
+        if (!std::isnan(c.start)) { EXPECT_EQ(start, c.start); }
+        if (!std::isnan(c.width)) { EXPECT_EQ(width, c.width); }
+    }
 }
 
 TEST_F(EngineTest, SwitchStringsOfTheOtherRunners) {
@@ -799,19 +788,11 @@ TEST_F(EngineTest, DatabasePropertiesFollowTheOwnershipRule) {
 TEST_F(EngineTest, ADatabasePropertyRefusesOtherValuesWithTheirTypeNumber) {
     VarnelloCore eng;
     eng.SetSourceDatabase(db);
-    try {
-        eng.SetSourceDatabase(Variant(std::int16_t(3)));
-        FAIL() << "no error";
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.Number(), -2147220504L);
-        EXPECT_EQ(e.Description(), "Invalid object type: 2");
-    }
-    try {
-        eng.SetOutputDatabase(Variant(2.5));
-        FAIL() << "no error";
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.Description(), "Invalid object type: 5");
-    }
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[&] { eng.SetSourceDatabase(Variant(std::int16_t(3))); }, "Invalid object type: 2"},
+        {[&] { eng.SetOutputDatabase(Variant(2.5)); }, "Invalid object type: 5"}};
+    for (const auto& [set, expected] : cases)
+        EXPECT_EQ(vtest::RunTimeErrorOf(set), (std::pair<long, std::string>{-2147220504L, expected}));
     EXPECT_EQ(eng.SourceDatabase(), db); // kept
 }
 
@@ -847,12 +828,10 @@ TEST_F(EngineTest, AddTableFieldRefusesAColumnNameUsedTwice) {
     EXPECT_THROW(AddTableField(td, "datafield", dbDouble, counter, 0), RunTimeError);
     EXPECT_EQ(td->Fields().Count(), 1);
     td = db->CreateTableDef("Out2");
-    try {
+    const auto refused = vtest::RunTimeErrorOf([&] {
         CreateLeadFields(td, 1, FieldList{"", "Observations"}, {0, dbText}, {0, 10}, true, 0, 0, true, "Count", "Missing");
-        FAIL() << "a second Observations column was accepted";
-    } catch (const RunTimeError& e) {
-        EXPECT_NE(e.Description().find("\"Observations\""), std::string::npos);
-    }
+    });
+    EXPECT_NE(refused.second.find("\"Observations\""), std::string::npos) << "a second Observations column was accepted";
 }
 
 TEST_F(EngineTest, LeadColumnsGetTheirOrderTypesAndValues) {
@@ -1085,12 +1064,8 @@ TEST_F(RankingAndVariance, RanksWithTiesAgainstHandRankedData) {
         auto check = db->OpenRecordset("SELECT Rank FROM statTemp1 ORDER BY Data, Rank", dbOpenSnapshot);
         for (; !check->EOF_(); check->MoveNext()) ranks.push_back(check->Fields(0)->Value().ToDouble());
         EXPECT_EQ(ranks, c.ranks);
-        EXPECT_EQ(obs, c.obs);
-        EXPECT_EQ(cube, c.cube);
-        EXPECT_EQ(groups, c.groups);
-        EXPECT_EQ(k1, c.k1);
-        EXPECT_EQ(k2, c.k2);
-        EXPECT_EQ(k3, c.k3);
+        EXPECT_EQ((std::vector<double>{obs, cube, groups, k1, k2, k3}),
+                  (std::vector<double>{c.obs, c.cube, c.groups, c.k1, c.k2, c.k3}));
     }
 }
 

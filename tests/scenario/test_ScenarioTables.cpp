@@ -305,20 +305,17 @@ TEST_F(ScenarioTablesTest, ANewDatabaseIsAskedOnceAndYesCreatesTheThreeTables) {
     EXPECT_EQ(questions.size(), 1u);
 }
 
+// No creates nothing and fails; any answer but Yes counts as No.
 TEST_F(ScenarioTablesTest, NoCreatesNothingAndFails) {
-    answer = vbNo;
-    EXPECT_FALSE(CheckQuorbTables());
-    EXPECT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(scenarioTables().empty());
-    EXPECT_TRUE(pointers.empty());
-}
-
-TEST_F(ScenarioTablesTest, AnyAnswerButYesCountsAsNo) {
-    for (int a : {vbCancel, vbOK, 0, -1}) {
+    for (int a : {vbNo, vbCancel, vbOK, 0, -1}) {
+        SCOPED_TRACE(a);
         answer = a;
-        EXPECT_FALSE(CheckQuorbTables()) << a;
+        questions.clear();
+        EXPECT_FALSE(CheckQuorbTables());
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(scenarioTables().empty());
+        EXPECT_TRUE(pointers.empty());
     }
-    EXPECT_TRUE(scenarioTables().empty());
 }
 
 TEST_F(ScenarioTablesTest, WithoutAnAskerTheQuestionGoesToThePlatformMessageBox) {
@@ -476,15 +473,11 @@ TEST_F(ScenarioTablesTest, WithoutACurrentDatabaseNothingIsCreatedAndTheResultIs
 
 // ---- the schema read back from the file ---------------------------------------
 
+// The columns as defined; FreqWidth carries the only validation rule.
 TEST_F(ScenarioTablesTest, ColumnsReadBackExactlyAsDefined) {
     ASSERT_TRUE(CreateScenarioTables());
     reopen();
     checkAllColumns();
-}
-
-TEST_F(ScenarioTablesTest, FreqWidthCarriesTheOnlyValidationRule) {
-    ASSERT_TRUE(CreateScenarioTables());
-    reopen();
     auto f = gdbCurrent->TableDefs()(kOptionsTableName)->Fields()("FreqWidth");
     EXPECT_EQ(f->ValidationRule(), "Is Null Or >0");
     EXPECT_EQ(f->ValidationText(), "Interval Width must be greater than zero");
@@ -558,12 +551,10 @@ TEST_F(ScenarioTablesTest, AnOptionsRowWithOnlyItsNumberReadsBackTheDefaults) {
     add->Fields("Scenario_ID")->SetValue(8);
     add->Update();
     add->SetBookmark(add->LastModified());
-    EXPECT_EQ(add->Fields("VarNRadio")->Value().ToString(), "N-1");
-    EXPECT_EQ(add->Fields("NPTwoType")->Value().ToString(), "Mann");
-    EXPECT_EQ(add->Fields("InterV")->Value().ToLong(), 10);
-    EXPECT_EQ(add->Fields("RPoly")->Value().ToLong(), 2);
-    EXPECT_EQ(add->Fields("Range")->Value().ToLong(), -1);
-    EXPECT_EQ(add->Fields("Mean")->Value().ToLong(), 0);
+    for (const auto& [column, value] : {std::pair{"VarNRadio", "N-1"}, {"NPTwoType", "Mann"}})
+        EXPECT_EQ(add->Fields(column)->Value().ToString(), value);
+    for (const auto& [column, value] : {std::pair{"InterV", 10L}, {"RPoly", 2L}, {"Range", -1L}, {"Mean", 0L}})
+        EXPECT_EQ(add->Fields(column)->Value().ToLong(), value) << column;
 }
 
 TEST_F(ScenarioTablesTest, FreqWidthRefusesZeroAndBelowWithItsText) {

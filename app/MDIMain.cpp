@@ -469,7 +469,8 @@ void MDIMain::mnuFileMRU_Click(int index) {
         if (index < 1 || index > 4)
             return;
         QAction* item = m_mruItems[index];
-        const QString path = QString::fromStdString(CMRU::PathOfCaption(item->text().toStdString()));
+        const QString path =
+            QString::fromStdString(CMRU::PathOfCaption(QActionMRUItem::CaptionOf(*item).toStdString()));
         const QString tag = item->data().toString();
         CCommandArgs args;
         args.SetDelim("/");

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/MDIMain.h"
+#include "app/QActionMRUItem.h"
 #include "app/modApplication.h"
 #include "app/modOpenDatabase.h"
 #include "errors/ErrorGlobals.h"
@@ -199,7 +200,8 @@ void frmOpenDatabase::PopulateMRUCombo() {
             QAction* item = frame->mnuFileMRU(i);
             if (!item || !item->isVisible())
                 continue;
-            const QString path = QString::fromStdString(CMRU::PathOfCaption(item->text().toStdString())).trimmed();
+            const QString path =
+                QString::fromStdString(CMRU::PathOfCaption(QActionMRUItem::CaptionOf(*item).toStdString())).trimmed();
             const TagSwitches tag = ParseTag(item->data().toString());
             AddItemDataComboBox(m_cboDatabase, path, tag.workgroup == QLatin1String("WG") ? 0 : -1);
         }
@@ -230,7 +232,8 @@ void frmOpenDatabase::cboDatabase_Click() {
     const QString text = m_cboDatabase->currentText();
     for (int i = 1; i <= 4; ++i) {
         QAction* item = frame->mnuFileMRU(i);
-        if (!item || QString::fromStdString(CMRU::PathOfCaption(item->text().toStdString())) != text)
+        if (!item ||
+            QString::fromStdString(CMRU::PathOfCaption(QActionMRUItem::CaptionOf(*item).toStdString())) != text)
             continue;
         const TagSwitches tag = ParseTag(item->data().toString());
         if (m_chkSecurity->isChecked()) {

@@ -21,7 +21,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -457,6 +459,40 @@ TEST_F(OpenDatabase, ARecentDatabaseWhosePathHoldsAnAmpersandIsShownAndReopenedW
     ASSERT_NE(gdbCurrent, nullptr);
     EXPECT_EQ(gdbCurrent->Name(), a);
     // The open dialog lists and selects it as it stands.
+    frmOpenDatabase dialog(frame);
+    EXPECT_EQ(dialog.Database(), QString::fromStdString(a));
+}
+
+// A path wider than the screen (a 1024-pixel screen at 200 % leaves 512
+// points) ran past its edge in the File menu, the database's own name with
+// it, so that entries of one folder could not be told apart. The menu now
+// leaves letters out of the path's middle; the entry still opens its own
+// file, and the open dialog lists it whole.
+TEST_F(OpenDatabase, ARecentDatabaseWithAPathWiderThanTheScreenShowsItsNameInTheMenu) {
+    const std::string a = File(std::string(150, 'f') + "/R&D survey.db");
+    const std::string b = File("b.db");
+    std::filesystem::create_directories(std::filesystem::path(a).parent_path());
+    CreateScoresDatabase(a, true);
+    CreateScoresDatabase(b, true);
+    ASSERT_NE(StartOn(a), nullptr);
+    script.OpenDatabase(b);
+    frame->mnufileItems_Click(100);
+    ASSERT_EQ(gdbCurrent->Name(), b);
+
+    QAction* entry = frame->mnuFileMRU(2);
+    auto* menu = qobject_cast<QMenu*>(entry->parent());
+    ASSERT_NE(menu, nullptr);
+    const int screenWidth = menu->screen()->availableGeometry().width();
+    ASSERT_GT(menu->fontMetrics().horizontalAdvance(QString::fromStdString(a)), screenWidth); // the case at hand
+    EXPECT_LE(menu->sizeHint().width(), screenWidth);
+    EXPECT_TRUE(entry->text().startsWith(QStringLiteral("&2. ") + QString::fromStdString(File("")).left(5)));
+    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("/R&&D survey.db"))) << entry->text().toStdString();
+
+    frame->mnuFileMRU_Click(2);
+    Pump();
+    EXPECT_TRUE(script.Done());
+    ASSERT_NE(gdbCurrent, nullptr);
+    EXPECT_EQ(gdbCurrent->Name(), a);
     frmOpenDatabase dialog(frame);
     EXPECT_EQ(dialog.Database(), QString::fromStdString(a));
 }

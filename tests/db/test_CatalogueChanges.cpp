@@ -27,12 +27,7 @@ TEST(CatalogueChanges, ATableAnotherProgramAddsOrDropsIsSeenWithoutReopening) {
     DatabasePtr db = DBEngine().CreateDatabase(path, dbLangGeneral);
     daotest::MakeTable(*db, "Gone", {{"V", dbLong}});
     ASSERT_NE(db->TableDefs().Find("Gone"), nullptr); // the catalogue has been read
-    struct Row {
-        const char* sql;
-        const char* table;
-        bool present;
-        const char* why;
-    } rows[] = {
+    struct Row { const char* sql; const char* table; bool present; const char* why; } rows[] = {
         {"CREATE TABLE Added (V INTEGER); INSERT INTO Added VALUES (7);", "Added", true, "a new table"},
         {"DROP TABLE Gone;", "Gone", false, "a dropped table"},
     };

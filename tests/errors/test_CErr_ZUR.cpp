@@ -169,11 +169,7 @@ TEST_F(CErrTest, CancelInBeforeHandlerCalledStopsEverythingButTheCapture) {
     EXPECT_EQ(handler.ErrorText(), "");
 }
 
-struct BoxCase {
-    const char* operation;
-    long line;
-    const char* expected;
-};
+struct BoxCase { const char* operation; long line; const char* expected; };
 
 TEST_F(CErrTest, MessageBoxTextTitleAndIcon) {
     const BoxCase cases[] = {
@@ -293,14 +289,9 @@ TEST_F(CErrTest, ClearErrorForgetsTheCaptureButNotTheReportOrTheStack) {
     EXPECT_EQ(handler.TopOfStack(), "RunOneScenario");
 }
 
-struct InvalidTypeCase {
-    std::function<void(CErr_ZUR&)> set;
-    const char* description;
-};
+struct InvalidTypeCase { std::function<void(CErr_ZUR&)> set; const char* description; };
 
-struct NotARecordset {
-    int x = 0;
-};
+struct NotARecordset { int x = 0; };
 
 TEST_F(CErrTest, DestinationOfAnyOtherTypeIsRefused) {
     const InvalidTypeCase cases[] = {
@@ -360,10 +351,7 @@ TEST_F(CErrTest, ClearLogDeletesTheFileAndAcceptsAMissingOne) {
 // A folder that stands where the report file should be is none of the
 // handler's: deleting the report leaves it alone.
 TEST_F(CErrTest, AFolderAtTheReportsPathIsNeverDeleted) {
-    struct Row {
-        const char* why;
-        std::function<void(CErr_ZUR&)> act;
-    } rows[] = {
+    struct Row { const char* why; std::function<void(CErr_ZUR&)> act; } rows[] = {
         {"ClearLog after the user continued", [](CErr_ZUR& h) { EXPECT_TRUE(h.ClearLog()); }},
         {"a report that could not be made",
          [](CErr_ZUR& h) {

@@ -1,6 +1,7 @@
 // Arrangement shared by the data-access tests: a fixture with a fresh engine
-// and a temporary folder, tables made from a list of fields, the number of
-// the error an action raises, and a column of a query read back.
+// and a temporary folder, tables made from a list of fields, statements and
+// rows added in one call, the number of the error an action raises, and a
+// column of a query read back.
 #pragma once
 
 #include "db/Dao.h"
@@ -42,6 +43,20 @@ inline void AddIndex(dao::TableDef& td, const std::string& name, std::initialize
 // The table made in the database.
 inline void MakeTable(dao::Database& db, const std::string& name, std::initializer_list<FieldSpec> fields) {
     db.TableDefs().Append(NewTableDef(db, name, fields));
+}
+
+// Each statement run in turn.
+inline void ExecuteEach(dao::Database& db, std::initializer_list<std::string> statements, int options = 0) {
+    for (const auto& sql : statements) db.Execute(sql, options);
+}
+
+// A row added through the recordset for each value, written into `field`.
+inline void AddRows(dao::Recordset& rs, const char* field, std::initializer_list<dao::Variant> values) {
+    for (const auto& v : values) {
+        rs.AddNew();
+        rs.Fields(field)->SetValue(v);
+        rs.Update();
+    }
 }
 
 // The DaoError the action raises, if any.

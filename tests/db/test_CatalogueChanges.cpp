@@ -27,12 +27,7 @@ TEST(CatalogueChanges, ATableAnotherProgramAddsOrDropsIsSeenWithoutReopening) {
     DatabasePtr db = DBEngine().CreateDatabase(path, dbLangGeneral);
     daotest::MakeTable(*db, "Gone", {{"V", dbLong}});
     ASSERT_NE(db->TableDefs().Find("Gone"), nullptr); // the catalogue has been read
-    struct Row {
-        const char* sql;
-        const char* table;
-        bool present;
-        const char* why;
-    } rows[] = {
+    struct Row { const char* sql; const char* table; bool present; const char* why; } rows[] = {
         {"CREATE TABLE Added (V INTEGER); INSERT INTO Added VALUES (7);", "Added", true, "a new table"},
         {"DROP TABLE Gone;", "Gone", false, "a dropped table"},
     };
@@ -68,11 +63,8 @@ DatabasePtr newResultDb(const std::string& path) {
 }
 
 TEST(CatalogueChanges, ATableAnotherProgramDroppedOrRenamedIsMadeAgainWithoutDuplicateValues) {
-    struct Row {
-        const char* sql;  // what the other program does to Result
-        bool reopen;      // the database is opened again afterwards (else it stays open)
-        const char* why;
-    } rows[] = {
+    // What the other program does to Result, and whether the database is opened again afterwards (else it stays open).
+    struct Row { const char* sql; bool reopen; const char* why; } rows[] = {
         {"DROP TABLE Result", false, "dropped while the file is open"},
         {"DROP TABLE Result", true, "dropped, then the file opened again"},
         {"ALTER TABLE Result RENAME TO Kept", false, "renamed while the file is open (its index keeps its name)"},
@@ -115,11 +107,8 @@ TEST(CatalogueChanges, ATableAnotherProgramMadeAnewUnderAnOldNameIsReadAsItIsNow
                    "INSERT INTO Result VALUES ('high', 0.5)");
     }
     // The old rows say Double and Text(20); the file now holds a text and a real.
-    const struct {
-        const char* field;
-        int type;
-        const char* value;
-    } cases[] = {{"Mean", dbText, "high"}, {"Label", dbDouble, "0.5"}};
+    const struct { const char* field; int type; const char* value; } cases[] = {{"Mean", dbText, "high"},
+                                                                               {"Label", dbDouble, "0.5"}};
     RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Result", dbOpenSnapshot);
     for (const auto& c : cases) {
         EXPECT_EQ(db->TableDefs()("Result")->Fields()(c.field)->Type(), c.type) << c.field;

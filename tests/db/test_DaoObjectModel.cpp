@@ -35,6 +35,13 @@ protected:
         daotest::MakeTable(db, name, {{"V", type}});
     }
 
+    // Table `name` (V Long), made if it is not there, holding 1 to n and nothing else.
+    static void numbers(Database& db, const std::string& name, int n) {
+        if (!db.TableDefs().Find(name)) makeIntTable(db, name);
+        db.Execute("DELETE FROM " + name);
+        for (int i = 1; i <= n; ++i) db.Execute("INSERT INTO " + name + " (V) VALUES (" + std::to_string(i) + ")");
+    }
+
     static long expectError(const std::function<void()>& f) { return daotest::ErrorNumberOf(f); }
 };
 
@@ -112,10 +119,7 @@ TEST_F(DaoTest, AFieldsRuleRefusalSaysItsOwnTablesValidationTextNotAnotherTables
         db->TableDefs().Append(td);
     }
     db->Execute("INSERT INTO Alpha (Width) VALUES (1)");
-    const struct {
-        const char* table;
-        const char* text;
-    } cases[] = {
+    const struct { const char* table; const char* text; } cases[] = {
         {"Alpha", "Alpha's width must be positive"},
         {"Beta", "Beta's width must be positive"},
         {"Gamma", "One or more values are prohibited by the validation rule set for 'Width'."},
@@ -139,10 +143,7 @@ TEST_F(DaoTest, APropertyOfAStoredTableOrFieldDeletedStaysDeletedAndOneTheFileRe
     daotest::MakeTable(*newDb("p.db"), "T", {{"S", dbText, 10}});
     auto open = [&] { return DBEngine().OpenDatabase(tmp.file("p.db")); };
     // Where the property lives: the table itself, or one of its fields.
-    const struct {
-        std::function<Properties&(TableDef&)> of;
-        const char* why;
-    } owners[] = {
+    const struct { std::function<Properties&(TableDef&)> of; const char* why; } owners[] = {
         {[](TableDef& t) -> Properties& { return t.Properties(); }, "the table's"},
         {[](TableDef& t) -> Properties& { return t.Fields()("S")->Properties(); }, "a field's"},
     };
@@ -190,10 +191,7 @@ TEST_F(DaoTest, TheCatalogueTablesCannotBeDeletedOrRenamedSoTheFileKeepsItsQueri
         db->TableDefs()("Types")->Fields()("T")->Properties().Append(
             db->TableDefs()("Types")->Fields()("T")->CreateProperty("Description", dbText, Variant("kept")));
         db->NewPassword("", "pw");
-        const struct {
-            std::function<void()> action;
-            const char* why;
-        } cases[] = {
+        const struct { std::function<void()> action; const char* why; } cases[] = {
             {[&] { db->TableDefs().Delete("msysdb"); }, "the password and the locale"},
             {[&] { db->TableDefs().Delete("MSysQueries"); }, "the saved queries"},
             {[&] { db->TableDefs().Delete("MSysColumns"); }, "the fields' definitions"},
@@ -418,28 +416,23 @@ TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsChar
 TEST_F(DaoTest, AutoNumberIsReadThroughLastModifiedAndNeverReused) {
     auto db = typesDb();
     auto rs = db->OpenRecordset("Types", dbOpenDynaset);
-    for (int i = 0; i < 3; ++i) {
-        rs->AddNew();
-        rs->Fields("L")->SetValue(i);
-        rs->Update();
-    }
-    rs->SetBookmark(rs->LastModified());
-    EXPECT_EQ(rs->Fields("ID")->Value().ToLong(), 3);
+    auto lastId = [&] {
+        rs->SetBookmark(rs->LastModified());
+        return rs->Fields("ID")->Value().ToLong();
+    };
+    daotest::AddRows(*rs, "L", {0, 1, 2});
+    EXPECT_EQ(lastId(), 3);
     rs->Delete();
     // An explicit value is accepted ...
-    rs->AddNew();
-    rs->Fields("ID")->SetValue(10);
-    rs->Update();
+    daotest::AddRows(*rs, "ID", {10});
     // ... and the next number follows the largest ever given; a deleted number is not reused.
     rs->AddNew();
     rs->Update();
-    rs->SetBookmark(rs->LastModified());
-    EXPECT_EQ(rs->Fields("ID")->Value().ToLong(), 11);
+    EXPECT_EQ(lastId(), 11);
     db->Execute("DELETE * FROM Types WHERE ID >= 10");
     rs->AddNew();
     rs->Update();
-    rs->SetBookmark(rs->LastModified());
-    EXPECT_EQ(rs->Fields("ID")->Value().ToLong(), 12);
+    EXPECT_EQ(lastId(), 12);
 }
 
 // An append-only recordset is a writer: every row it adds is in the table,
@@ -472,8 +465,7 @@ TEST_F(DaoTest, AppendOnlyRecordsetKeepsOnlyTheRowItWroteLast) {
 
 TEST_F(DaoTest, NavigationRecordCountAndMoveBackFromEOF) {
     auto db = newDb();
-    makeIntTable(*db, "N");
-    for (int i = 1; i <= 5; ++i) db->Execute("INSERT INTO N (V) VALUES (" + std::to_string(i) + ")");
+    numbers(*db, "N", 5);
     makeIntTable(*db, "E");
 
     // By SQL text and by table name, updatable and read-only.
@@ -524,7 +516,6 @@ TEST_F(DaoTest, NavigationRecordCountAndMoveBackFromEOF) {
 
 TEST_F(DaoTest, ABookmarkSetBeforeRequeryIsRefusedInsteadOfLandingOnAnotherRecord) {
     auto db = newDb();
-    makeIntTable(*db, "N");
     struct Case { const char* source; int type; };
     const Case cases[] = {
         {"N", dbOpenDynaset},                           // keys of a table
@@ -533,8 +524,7 @@ TEST_F(DaoTest, ABookmarkSetBeforeRequeryIsRefusedInsteadOfLandingOnAnotherRecor
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source + std::string(" ") + std::to_string(c.type));
-        db->Execute("DELETE FROM N");
-        for (int i = 1; i <= 3; ++i) db->Execute("INSERT INTO N (V) VALUES (" + std::to_string(i) + ")");
+        numbers(*db, "N", 3);
         auto rs = db->OpenRecordset(c.source, c.type);
         rs->MoveNext();
         auto onTwo = rs->GetBookmark();
@@ -552,11 +542,9 @@ TEST_F(DaoTest, ABookmarkSetBeforeRequeryIsRefusedInsteadOfLandingOnAnotherRecor
 
 TEST_F(DaoTest, UpdatingARecordAnotherRecordsetDeletedFailsInsteadOfPassingForSaved) {
     auto db = newDb();
-    makeIntTable(*db, "N");
     for (const char* source : {"N", "SELECT V FROM N ORDER BY V"}) {
         SCOPED_TRACE(source);
-        db->Execute("DELETE FROM N");
-        for (int i = 1; i <= 2; ++i) db->Execute("INSERT INTO N (V) VALUES (" + std::to_string(i) + ")");
+        numbers(*db, "N", 2);
         auto editor = db->OpenRecordset(source, dbOpenDynaset);
         auto other = db->OpenRecordset("N", dbOpenDynaset);
         editor->Edit();
@@ -601,8 +589,7 @@ TEST_F(DaoTest, FindFirstAndNoMatch) {
 
 TEST_F(DaoTest, ASearchOrPositionDuringAnEditDropsThePendingChangeInsteadOfWritingItOntoTheRecordFound) {
     auto db = newDb();
-    makeIntTable(*db, "N");
-    for (int i = 1; i <= 3; ++i) db->Execute("INSERT INTO N (V) VALUES (" + std::to_string(i) + ")");
+    numbers(*db, "N", 3);
     // The record at `start` is edited to V = 99 and not updated; then the move.
     struct Case { long start; std::function<void(Recordset&)> move; long current; bool noMatch; const char* why; };
     const Case cases[] = {
@@ -628,14 +615,7 @@ TEST_F(DaoTest, ASearchOrPositionDuringAnEditDropsThePendingChangeInsteadOfWriti
 
 TEST_F(DaoTest, EditAddAndDeleteWhileWalkingTheSameTable) {
     auto db = typesDb();
-    {
-        auto rs = db->OpenRecordset("Types");
-        for (int i = 1; i <= 6; ++i) {
-            rs->AddNew();
-            rs->Fields("L")->SetValue(i);
-            rs->Update();
-        }
-    }
+    daotest::AddRows(*db->OpenRecordset("Types"), "L", {1, 2, 3, 4, 5, 6});
     auto rs = db->OpenRecordset("Types");
     int visited = 0;
     while (!rs->EOF_()) {
@@ -711,11 +691,7 @@ TEST_F(DaoTest, MakeTableKeepsTheTypesOfTheFieldsItShows) {
                 dbFailOnError);
     db->TableDefs().Refresh();
     auto made = db->TableDefs()("Made");
-    const struct {
-        const char* field;
-        int type;
-        long size;
-    } cases[] = {
+    const struct { const char* field; int type; long size; } cases[] = {
         {"D", dbDate, 8},      {"B", dbBoolean, 1}, {"C", dbCurrency, 8}, {"Y", dbByte, 1},
         {"I", dbInteger, 2},   {"L", dbLong, 4},    {"X", dbDouble, 8},   {"S", dbText, 20},
         {"CD", dbDate, 8},     // CVDate gives a date
@@ -739,13 +715,9 @@ TEST_F(DaoTest, MakeTableKeepsTheTypesOfTheFieldsItShows) {
 TEST_F(DaoTest, AGroupedQueryShowingAFieldItDoesNotGroupByIsRefused) {
     auto db = newDb();
     daotest::MakeTable(*db, "T", {{"City", dbText, 10}, {"Name", dbText, 10}, {"Amt", dbDouble}});
-    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Ann', 1)", dbFailOnError);
-    db->Execute("INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Bob', 2)", dbFailOnError);
-    const struct {
-        const char* sql;
-        long error;
-        const char* why;
-    } cases[] = {
+    daotest::ExecuteEach(*db, {"INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Ann', 1)",
+                               "INSERT INTO T (City, Name, Amt) VALUES ('Oslo', 'Bob', 2)"}, dbFailOnError);
+    const struct { const char* sql; long error; const char* why; } cases[] = {
         {"SELECT Name, Count(*) FROM T", 3122, "Name is neither grouped nor counted"},
         {"SELECT City, Name, Count(*) FROM T GROUP BY City", 3122, "Name is not grouped"},
         {"SELECT City, Sum(Amt) FROM T GROUP BY City HAVING Name = 'Bob'", 3122, "Name in HAVING is not grouped"},
@@ -764,12 +736,10 @@ TEST_F(DaoTest, ASubqueryUsedAsAValueThatFindsSeveralRecordsIsRefused) {
     auto db = newDb();
     daotest::MakeTable(*db, "C", {{"ID", dbLong}, {"Name", dbText, 10}});
     daotest::MakeTable(*db, "O", {{"CID", dbLong}, {"Amt", dbDouble}});
-    db->Execute("INSERT INTO C (ID, Name) VALUES (1, 'Ann')", dbFailOnError);
-    db->Execute("INSERT INTO C (ID, Name) VALUES (2, 'Bob')", dbFailOnError);
-    db->Execute("INSERT INTO C (ID, Name) VALUES (3, 'Cid')", dbFailOnError);
-    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 5)", dbFailOnError);
-    db->Execute("INSERT INTO O (CID, Amt) VALUES (1, 7)", dbFailOnError);
-    db->Execute("INSERT INTO O (CID, Amt) VALUES (2, 1)", dbFailOnError);
+    daotest::ExecuteEach(*db, {"INSERT INTO C (ID, Name) VALUES (1, 'Ann')", "INSERT INTO C (ID, Name) VALUES (2, 'Bob')",
+                               "INSERT INTO C (ID, Name) VALUES (3, 'Cid')", "INSERT INTO O (CID, Amt) VALUES (1, 5)",
+                               "INSERT INTO O (CID, Amt) VALUES (1, 7)", "INSERT INTO O (CID, Amt) VALUES (2, 1)"},
+                         dbFailOnError);
     const struct {
         const char* sql;
         long error;
@@ -803,10 +773,7 @@ TEST_F(DaoTest, AndOrXorNotBetweenNumbersCompareTheirBits) {
     for (int k = 1; k <= 4; ++k)
         db->Execute("INSERT INTO Bits (K, F) VALUES (" + std::to_string(k) + ", " + std::to_string(k == 4 ? 0 : k) + ")",
                     dbFailOnError);
-    const struct {
-        const char* sql;
-        std::vector<long> values;
-    } cases[] = {
+    const struct { const char* sql; std::vector<long> values; } cases[] = {
         {"SELECT 5 And 3 FROM Bits WHERE K = 1", {1}},   // 0101 and 0011
         {"SELECT 12 Or 3 FROM Bits WHERE K = 1", {15}},  // 1111
         {"SELECT 5 Xor 3 FROM Bits WHERE K = 1", {6}},   // 0110
@@ -960,19 +927,10 @@ TEST_F(DaoTest, ADatabaseInAFolderNobodyMayWriteToIsReadOnlyOrCannotBeOpenedInst
     EXPECT_EQ(expectError([&] { DBEngine().Workspaces(0)->OpenDatabase(tmp.file("shelf/wal.db")); }), 3051)
         << "a file that cannot be opened, not one that cannot be found";
     auto db = DBEngine().Workspaces(0)->OpenDatabase(path);
-    const struct {
-        std::function<void()> act;
-        const char* why;
-    } cases[] = {
+    const struct { std::function<void()> act; const char* why; } cases[] = {
         {[&] { db->Execute("INSERT INTO Kept (V) VALUES (8)"); }, "an SQL statement"},
         {[&] { makeIntTable(*db, "More"); }, "a new table"},
-        {[&] {
-             auto rs = db->OpenRecordset("Kept", dbOpenDynaset);
-             rs->AddNew();
-             rs->Fields("V")->SetValue(Variant(9L));
-             rs->Update();
-         },
-         "a recordset's new row"},
+        {[&] { daotest::AddRows(*db->OpenRecordset("Kept", dbOpenDynaset), "V", {Variant(9L)}); }, "a recordset's new row"},
     };
     for (const auto& c : cases) EXPECT_EQ(expectError(c.act), err::ReadOnly) << c.why;
     // Read as before.
@@ -1011,8 +969,7 @@ TEST_F(DaoTest, AFileMadeByTheSqliteToolOpensWithMappedTypes) {
 
 TEST_F(DaoTest, SavedQueriesAreSourcesLikeTablesAndParameterQueriesFail) {
     auto db = typesDb();
-    db->Execute("INSERT INTO Types (L, D, T) VALUES (1, 2.5, 'a')");
-    db->Execute("INSERT INTO Types (L, D, T) VALUES (2, 3.5, 'b')");
+    daotest::ExecuteEach(*db, {"INSERT INTO Types (L, D, T) VALUES (1, 2.5, 'a')", "INSERT INTO Types (L, D, T) VALUES (2, 3.5, 'b')"});
     db->CreateQueryDef("qBig", "SELECT [T], [D] * 2 AS Twice, L FROM Types WHERE L > 1;");
     db->CreateQueryDef("qAsk", "SELECT * FROM Types WHERE L > [Enter the minimum]");
     auto q = db->QueryDefs()("QBIG");
@@ -1034,8 +991,7 @@ TEST_F(DaoTest, SavedQueriesAreSourcesLikeTablesAndParameterQueriesFail) {
 TEST_F(DaoTest, ExternalDatabaseClauseReadsAnotherFile) {
     auto other = newDb("other.db");
     makeIntTable(*other, "Src", dbDouble);
-    other->Execute("INSERT INTO Src (V) VALUES (1.5)");
-    other->Execute("INSERT INTO Src (V) VALUES (2.5)");
+    daotest::ExecuteEach(*other, {"INSERT INTO Src (V) VALUES (1.5)", "INSERT INTO Src (V) VALUES (2.5)"});
     auto db = newDb();
     auto rs = db->OpenRecordset("SELECT Sum(V) AS s FROM Src IN '" + tmp.file("other.db") + "'", dbOpenSnapshot);
     EXPECT_DOUBLE_EQ(rs->Fields("s")->Value().ToDouble(), 4.0);
@@ -1082,8 +1038,7 @@ TEST_F(DaoTest, DuplicateKeysAreRefused) {
     auto td = daotest::NewTableDef(*db, "F", {{"Scenario_ID", dbLong}, {"FieldDef_Name", dbText, 64}});
     daotest::AddIndex(*td, "PrimaryKey", {"Scenario_ID", "FieldDef_Name"}, true);
     db->TableDefs().Append(td);
-    db->Execute("INSERT INTO F VALUES (1, 'x')");
-    db->Execute("INSERT INTO F VALUES (2, 'x')");
+    daotest::ExecuteEach(*db, {"INSERT INTO F VALUES (1, 'x')", "INSERT INTO F VALUES (2, 'x')"});
     EXPECT_EQ(expectError([&] { db->Execute("INSERT INTO F VALUES (1, 'X')"); }), err::DuplicateKey);
 }
 

@@ -27,10 +27,7 @@ using daotest::ErrorNumberOf;
 
 } // namespace
 
-struct FromDoubleCase {
-    double value;
-    const char* text;
-};
+struct FromDoubleCase { double value; const char* text; };
 
 TEST(Decimal, FromDoubleKeepsFifteenSignificantDigits) {
     const FromDoubleCase cases[] = {
@@ -80,10 +77,7 @@ TEST(Decimal, FromDoubleOverflow) {
 }
 
 TEST(Decimal, ConversionBackIsTheNearestDouble) {
-    struct Case {
-        const char* text;
-        double expected;
-    };
+    struct Case { const char* text; double expected; };
     const Case cases[] = {
         {"0.1", 0.1},
         {"0.3", 0.3},
@@ -148,9 +142,7 @@ TEST(Decimal, ConversionBackAgreesWithTheLibraryForEveryWidth) {
     std::mt19937_64 gen(961209);
     std::uniform_int_distribution<std::uint64_t> word;
     std::uniform_int_distribution<int> scale(0, 28);
-    const struct {
-        int fewest, most, count;
-    } widths[] = {{1, 64, 100000}, {65, 96, 200000}};
+    const struct { int fewest, most, count; } widths[] = {{1, 64, 100000}, {65, 96, 200000}};
     for (const auto& w : widths) {
         std::uniform_int_distribution<int> bits(w.fewest, w.most);
         for (int i = 0; i < w.count; ++i) {
@@ -240,10 +232,7 @@ TEST(Decimal, ConvenienceOperationsRoundTripThroughDecimal) {
 }
 
 TEST(Decimal, ParseAndToString) {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
+    struct Case { const char* in; const char* out; };
     const Case cases[] = {
         {"12.50", "12.5"},     {"-0.000", "0"},     {"1e3", "1000"},
         {"  7 ", "7"},         {"+0.25", "0.25"},   {"2.5E-3", "0.0025"},
@@ -272,12 +261,7 @@ TEST(Decimal, IntegerConstruction) {
     EXPECT_EQ(Decimal(short{-12}).ToString(), "-12");
 }
 
-struct BinaryCase {
-    const char* a;
-    char op;
-    const char* b;
-    const char* result;
-};
+struct BinaryCase { const char* a; char op; const char* b; const char* result; };
 
 TEST(Decimal, ArithmeticIsExactOrRoundedHalfEven) {
     const BinaryCase cases[] = {
@@ -386,10 +370,7 @@ TEST(Decimal, Comparison) {
 // two differ: a difference just below it in double can be the bound itself
 // in fifteen digits, and one just above it can be below in decimal.
 TEST(Decimal, ConvergenceTestDecidesAsTheDecimalDifference) {
-    struct Case {
-        double a, b, bound;
-        bool below;
-    };
+    struct Case { double a, b, bound; bool below; };
     const Case cases[] = {
         {0.1000000000099999, 0.1, 1e-11, false},                 // double: below
         {2.5000000002499965, 2.5, 2.5e-10, false},               // double: below

@@ -85,10 +85,7 @@ TEST(ExternalPassword, APasswordThatCouldNotBeReadLetTheDatabaseOpenWithoutIt) {
     }
     auto from = DBEngine().CreateDatabase(tmp.file("from.db"), dbLangGeneral);
     const std::string damaged = "Cannot open database '" + prot + "'. It may not be a database, or the file may be corrupt.";
-    const struct {
-        const char* what;
-        std::function<void()> open;
-    } cases[] = {
+    const struct { const char* what; std::function<void()> open; } cases[] = {
         {"opened directly", [&] { DBEngine().OpenDatabase(prot); }},
         {"read through IN", [&] { from->OpenRecordset("SELECT X FROM T IN '" + prot + "'"); }},
     };

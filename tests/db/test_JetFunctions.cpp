@@ -239,10 +239,7 @@ TEST_F(JetFunctionsOnFile, ScalarFunctions) {
 // any run of digits) is an overflow, in a query and in the program alike,
 // never Infinity handed on as a number.
 TEST_F(JetFunctionsOnFile, ValBeyondTheLargestDoubleIsAnOverflowNotInfinity) {
-    const struct {
-        std::string text;
-        const char* why;
-    } cases[] = {
+    const struct { std::string text; const char* why; } cases[] = {
         {std::string(400, '9'), "400 nines: about 1E+400"},
         {"-" + std::string(310, '9'), "a negative one"},
         {"1e400", "an exponent beyond 308"},
@@ -250,12 +247,7 @@ TEST_F(JetFunctionsOnFile, ValBeyondTheLargestDoubleIsAnOverflowNotInfinity) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(evaluate(db.get(), "SELECT jet_val('" + c.text + "')"), kOverflow) << c.why;
-        try {
-            const double v = dao::Val(c.text);
-            ADD_FAILURE() << c.why << ": gave " << v;
-        } catch (const dao::DaoError& e) {
-            EXPECT_EQ(e.Number(), dao::err::Overflow) << c.why;
-        }
+        EXPECT_EQ(daotest::ErrorNumberOf([&] { (void)dao::Val(c.text); }), dao::err::Overflow) << c.why;
     }
     // The largest double itself is still a number.
     EXPECT_EQ(dao::Val("1.7976931348623157e308"), 1.7976931348623157e308);
@@ -292,12 +284,7 @@ TEST_F(JetFunctionsOnFile, ValOfAHexOrOctalTextIsTheSameSignedNumberInTheProgram
         const std::string query = evaluate(db.get(), std::string("SELECT jet_val('") + c.text + "')");
         if (c.overflow) {
             EXPECT_EQ(query, kOverflow);
-            try {
-                const double v = dao::Val(c.text);
-                ADD_FAILURE() << "gave " << v;
-            } catch (const dao::DaoError& e) {
-                EXPECT_EQ(e.Number(), dao::err::Overflow);
-            }
+            EXPECT_EQ(daotest::ErrorNumberOf([&] { (void)dao::Val(c.text); }), dao::err::Overflow);
         } else {
             EXPECT_EQ(query, "r:" + dao::JetNumberText(c.value));
             EXPECT_EQ(dao::Val(c.text), c.value);
@@ -382,11 +369,7 @@ TEST_F(JetFunctionsOnFile, VarianceFarFromZero) {
     }
 }
 
-struct Order {
-    const char* a;
-    const char* b;
-    int sign;
-};
+struct Order { const char* a; const char* b; int sign; };
 
 const Order kOrders[] = {
     {"abc", "ABC", 0},
@@ -460,9 +443,7 @@ TEST(CompareGeneral, KeysAreTheFoldedText) {
 // A text with bytes that are not UTF-8 (a legacy program's Latin-1) read as
 // the characters the case-blind order takes them for; UTF-8 as it is.
 TEST(CompareGeneral, Latin1BytesAreReadAsTheLettersTheOrderTakesThemFor) {
-    struct Case {
-        std::string stored, text;
-    };
+    struct Case { std::string stored, text; };
     const std::vector<Case> cases = {
         {"", ""},
         {"plain", "plain"},
@@ -517,10 +498,7 @@ TEST(RegisterJetFunctions, RefusesAMissingConnection) {
 }
 
 TEST(JetNumberText, AsTheEngineWritesNumbers) {
-    struct N {
-        double value;
-        const char* text;
-    };
+    struct N { double value; const char* text; };
     const N cases[] = {
         {0.0, "0"},
         {-0.0, "0"},
@@ -543,10 +521,7 @@ TEST(JetNumberText, AsTheEngineWritesNumbers) {
 }
 
 TEST(JetFunctionErrorNumber, FromTheMessages) {
-    struct M {
-        const char* message;
-        long number;
-    };
+    struct M { const char* message; long number; };
     const M cases[] = {
         {"Invalid use of Null", 94},
         {"Type mismatch", 13},

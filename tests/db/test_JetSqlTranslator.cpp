@@ -22,10 +22,7 @@ using dao::TranslatedSql;
 
 namespace {
 
-struct Case {
-    const char* jet;
-    const char* sqlite;
-};
+struct Case { const char* jet; const char* sqlite; };
 
 // ---------------------------------------------------------------------------
 // Exact translations
@@ -269,10 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Constructs, Translations, ::testing::ValuesIn(kConstruc
 // ---------------------------------------------------------------------------
 
 TEST(JetSqlTranslator, ReportsTheStatementKind) {
-    struct K {
-        const char* jet;
-        TranslatedSql::Kind kind;
-    };
+    struct K { const char* jet; TranslatedSql::Kind kind; };
     const K cases[] = {
         {"SELECT * FROM t", TranslatedSql::Kind::Select},
         {"select a from t union select b from u", TranslatedSql::Kind::Select},
@@ -316,10 +310,7 @@ TEST(JetSqlTranslator, OneAliasPerExternalPath) {
 }
 
 TEST(JetSqlTranslator, BaseTableOnlyForSimpleSelects) {
-    struct B {
-        const char* jet;
-        const char* base;
-    };
+    struct B { const char* jet; const char* base; };
     const B cases[] = {
         {"SELECT * FROM [My Data] WHERE a = 1 ORDER BY b", "My Data"},
         {"SELECT TOP 3 a, b + 1 AS c FROM t AS x", "t"},
@@ -397,11 +388,8 @@ TEST(JetSqlTranslator, QuotingHelpers) {
 // Errors
 // ---------------------------------------------------------------------------
 
-struct ErrorCase {
-    const char* jet;
-    long number;
-    const char* mentions;   // the description names this token or problem
-};
+// The description names `mentions`, a token or the problem.
+struct ErrorCase { const char* jet; long number; const char* mentions; };
 
 const ErrorCase kErrors[] = {
     {"SELECT [x FROM t", 3075, "Missing ]"},
@@ -542,10 +530,7 @@ protected:
 
 TEST_F(TranslatedOnFile, ExpressionValues) {
     db.raw("CREATE TABLE one (x INTEGER); INSERT INTO one VALUES (1)");
-    struct V {
-        const char* expr;
-        const char* expected;
-    };
+    struct V { const char* expr; const char* expected; };
     const V cases[] = {
         {"2^3^2", "64"},              // (2^3)^2
         {"-2^2", "-4"},               // -(2^2)
@@ -605,11 +590,7 @@ TEST_F(TranslatedOnFile, RunTimeErrorsOfExpressions) {
 
 TEST_F(TranslatedOnFile, LikePatterns) {
     db.raw("CREATE TABLE words (w TEXT)");
-    struct L {
-        const char* value;
-        const char* pattern;
-        bool match;
-    };
+    struct L { const char* value; const char* pattern; bool match; };
     const L cases[] = {
         {"Describe", "*", true},
         {"", "*", true},
@@ -690,10 +671,7 @@ TEST_F(TranslatedOnFile, SumOfWholeNumbersPastSixtyFourBitsIsANumber) {
     db.raw("CREATE TABLE t (g INTEGER, v INTEGER)");
     db.raw("INSERT INTO t VALUES (1, 9223372036854775807), (1, 1), (2, 4611686018427387904), (2, 4611686018427387904),"
            "(2, -5), (3, 9223372036854775806), (3, 1), (4, NULL)");
-    const struct {
-        int g;
-        const char* sum;
-    } cases[] = {
+    const struct { int g; const char* sum; } cases[] = {
         {1, "9.22337203685478E+18"}, // 2^63, one past the largest whole number
         {2, "9.22337203685478E+18"}, // 2^62 + 2^62 leaves the range before the -5 comes
         {3, "9223372036854775807"},  // the largest whole number, exactly
@@ -778,9 +756,7 @@ TEST_F(TranslatedOnFile, VarianceAndDeviation) {
     insert(6, 0, {42});
     auto r = db.rows("SELECT g, Var(x) AS v, StDev(x) AS s, VarP(x) AS vp, StDevP(x) AS sp FROM t GROUP BY g");
     ASSERT_EQ(r.size(), 6u);
-    struct Expect {
-        double var, varp;
-    };
+    struct Expect { double var, varp; };
     const Expect e[] = {{32.0 / 7, 4}, {32.0 / 7, 4}, {30, 22.5}, {30, 22.5}, {30, 22.5}};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_NEAR(std::stod(r[i][1]), e[i].var, 1e-9 * e[i].var) << "group " << r[i][0];
@@ -848,12 +824,10 @@ TEST_F(TranslatedOnFile, DistinctAndGroupedQueriesAgreeOnOrder) {
     EXPECT_EQ(dao::GeneralKey(categories[1]), "blue");
     EXPECT_EQ(dao::GeneralKey(categories[2]), "green");
     EXPECT_EQ(dao::GeneralKey(categories[3]), "red");
-    Rows summary = db.rows("SELECT DISTINCTROW [Region], [Color], Sum(IIF(IsNull([Color]), 1, 1)) as Count1 FROM "
-                           "[Sales] GROUP BY [Region], [Color];");
-    std::vector<std::string> flat;
-    for (auto& r : summary) flat.push_back(dao::GeneralKey(r[0]) + "|" + dao::GeneralKey(r[1]) + "|" + r[2]);
-    EXPECT_EQ(flat, (Col{"null|blue|1", "north|blue|1", "north|green|1", "north|red|1", "south|null|1",
-                         "south|green|1", "south|red|1"}));
+    EXPECT_EQ(folded(db.rows("SELECT DISTINCTROW [Region], [Color], Sum(IIF(IsNull([Color]), 1, 1)) as Count1 FROM "
+                             "[Sales] GROUP BY [Region], [Color];")),
+              (Rows{{"null", "blue", "1"}, {"north", "blue", "1"}, {"north", "green", "1"}, {"north", "red", "1"},
+                    {"south", "null", "1"}, {"south", "green", "1"}, {"south", "red", "1"}}));
 }
 
 TEST_F(TranslatedOnFile, ExternalDatabaseThroughIn) {
@@ -901,10 +875,7 @@ TEST_F(TranslatedOnFile, DeleteForms) {
         db.raw("DELETE FROM t; INSERT INTO t VALUES (1, 10), (2, 20), (3, 30), (4, 40)");
         db.raw("DELETE FROM u; INSERT INTO u VALUES (2, 1), (3, 0), (4, 1)");
     };
-    struct D {
-        const char* jet;
-        Col left;
-    };
+    struct D { const char* jet; Col left; };
     const D cases[] = {
         {"DELETE * FROM t WHERE a > 25", {"1", "2"}},
         {"DELETE DISTINCTROW * FROM t", {}},
@@ -988,13 +959,9 @@ TEST_F(TranslatedOnFile, MisspeltColumnIsAnErrorNotAText) {
 //   compared and sorted by its bytes.
 TEST_F(TranslatedOnFile, PlusJoinsTextsAndTextThroughNzOrIIfKeepsItsCaseBlindOrder) {
     db.raw("CREATE TABLE p (id INTEGER, last TEXT, first TEXT, n INTEGER)");
-    db.raw("INSERT INTO p VALUES (1, 'Lee', 'Ann', 2), (2, 'Smith', NULL, 3)");
-    db.raw("CREATE TABLE f (id INTEGER, name TEXT)");
+    db.raw("INSERT INTO p VALUES (1, 'Lee', 'Ann', 2), (2, 'Smith', NULL, 3); CREATE TABLE f (id INTEGER, name TEXT)");
     db.raw("INSERT INTO f VALUES (1, 'Banana'), (2, 'apple'), (3, NULL), (4, 'Apple')");
-    struct Q {
-        const char* jet;
-        Rows expected;
-    };
+    struct Q { const char* jet; Rows expected; };
     const Q cases[] = {
         {"SELECT last & (', ' + first) FROM p ORDER BY id", {{"Lee, Ann"}, {"Smith"}}}, // Null + text: Null
         {"SELECT first + ' ' + last FROM p ORDER BY id", {{"Ann Lee"}, {"NULL"}}},
@@ -1034,10 +1001,7 @@ TEST_F(TranslatedOnFile, TwoTextOperandsComparedWithEachOtherIgnoreCase) {
     // Whole numbers against texts of digits: equal by value, with or without case.
     db.raw("CREATE TABLE N (K INTEGER, V INTEGER); CREATE TABLE M (K TEXT, W INTEGER)");
     db.raw("INSERT INTO N VALUES (1, 1), (2, 2), (3, 4); INSERT INTO M VALUES ('1', 10), ('02', 20), ('3x', 40)");
-    struct Q {
-        const char* jet;
-        Rows expected;
-    };
+    struct Q { const char* jet; Rows expected; };
     const Q cases[] = {
         // abc = ABC and Été = éTÉ; x and Null have no partner.
         {"SELECT A.V, B.W FROM A INNER JOIN B ON A.K = B.K ORDER BY A.V", {{"1", "10"}, {"2", "20"}}},

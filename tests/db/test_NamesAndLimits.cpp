@@ -22,10 +22,7 @@ protected:
     // A table with one text column "Mark" holding `mark`.
     void table(const std::string& name, const std::string& mark) {
         daotest::MakeTable(*db, name, {{"Mark", dbText, 40}});
-        auto rs = db->OpenRecordset(name, dbOpenDynaset);
-        rs->AddNew();
-        rs->Fields("Mark")->SetValue(mark);
-        rs->Update();
+        daotest::AddRows(*db->OpenRecordset(name, dbOpenDynaset), "Mark", {Variant(mark)});
     }
 
     DatabasePtr db;
@@ -93,10 +90,7 @@ TEST_F(NamesTest, ABracketedNameIsRefusedAndNeverReachesTheTableInside) {
 }
 
 TEST_F(NamesTest, ANameOfUpTo64CharactersIsValidHoweverManyBytesTheyTake) {
-    const struct {
-        const char* name;
-        const char* why;
-    } good[] = {
+    const struct { const char* name; const char* why; } good[] = {
         {"Äééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé", "64 characters, 128 bytes"},
         {"売上集計の結果売上集計の結果売上集計の結果表", "22 characters, 66 bytes"},
         {"O'Brien \"Q1\" - Übersicht", "quotes, a dash and blanks"},
@@ -116,11 +110,7 @@ std::string repeat(const std::string& s, int n) {
 }
 
 TEST(TranslatorNesting, DeepTextIsRefusedWithAnErrorInsteadOfExhaustingTheStack) {
-    const struct {
-        std::string sql;
-        bool accepted;
-        const char* why;
-    } cases[] = {
+    const struct { std::string sql; bool accepted; const char* why; } cases[] = {
         {"SELECT " + repeat("(", 150) + "1" + repeat(")", 150), true, "150 parentheses"},
         {"SELECT " + repeat("(", 3000) + "1" + repeat(")", 3000), false, "3,000 parentheses"},
         {"SELECT " + repeat("Not ", 100000) + "1", false, "100,000 chained Not"},

@@ -43,13 +43,15 @@ protected:
     }
 
     // The Day values of a table "Days" written as above into `file`, read
-    // back in order through the layer (which opens the file as `db`).
-    std::vector<Variant> DaysReadBack(const std::string& file, const std::vector<Stored>& days) {
+    // back in order through the layer (which opens the file as `db`), by a
+    // read-only dynaset as a run reads or by the recordset `type` given.
+    std::vector<Variant> DaysReadBack(const std::string& file, const std::vector<Stored>& days,
+                                      int type = dbOpenDynaset, int options = dbReadOnly) {
         const std::string path = tmp.file(file);
         WriteDays(path, "Days", days);
         db = DBEngine().OpenDatabase(path);
         std::vector<Variant> values;
-        RecordsetPtr rs = db->OpenRecordset("SELECT Day FROM Days ORDER BY K", dbOpenDynaset, dbReadOnly);
+        RecordsetPtr rs = db->OpenRecordset("SELECT Day FROM Days ORDER BY K", type, options);
         for (; !rs->EOF_(); rs->MoveNext()) values.push_back(rs->Fields(0)->Value());
         rs->Close();
         return values;
@@ -68,6 +70,14 @@ protected:
     vtest::TempDir tmp;
     DatabasePtr db;
 };
+
+// The `text` of each case, stored as a text.
+template <typename Cases>
+std::vector<Stored> TextsOf(const Cases& cases) {
+    std::vector<Stored> out;
+    for (const auto& c : cases) out.push_back(Stored::Text(c.text));
+    return out;
+}
 
 struct Case {
     const char* column;
@@ -159,11 +169,7 @@ TEST_F(StoredValues, ADateTextAnotherProgramWroteIsReadWithItsTimeOrStaysTextWhe
     // Days since 1899-12-30 worked out by Python's datetime (2024-01-15 is
     // day 45306, 2024-02-29 day 45351), the time as a fraction of 86400 s;
     // 0 expects the text itself.
-    const struct {
-        const char* text;
-        double day;
-        const char* why;
-    } cases[] = {
+    const struct { const char* text; double day; const char* why; } cases[] = {
         {"2024-01-15T12:00:00", 45306.5, "the ISO form with a T: not midnight"},
         {"2024-01-15 12:00:00", 45306.5, "the ISO form with a blank"},
         {"2024-01-15 12:00:00.500000", 45306 + 43200.5 / 86400, "Python's microseconds: not dropped"},
@@ -196,9 +202,7 @@ TEST_F(StoredValues, ADateTextAnotherProgramWroteIsReadWithItsTimeOrStaysTextWhe
         {"2003-01-02", 37623, "a date literal's form: the ISO form, read alike before"},
         {"1/2/2003", 37623, "a date literal's form: month first with slashes, read alike before"},
     };
-    std::vector<Stored> days;
-    for (const auto& c : cases) days.push_back(Stored::Text(c.text));
-    const std::vector<Variant> read = DaysReadBack("dates.db", days);
+    const std::vector<Variant> read = DaysReadBack("dates.db", TextsOf(cases));
     ASSERT_EQ(read.size(), std::size(cases));
     for (std::size_t i = 0; i < read.size(); ++i) {
         const auto& c = cases[i];
@@ -234,9 +238,7 @@ TEST_F(StoredValues, ATimeWithinASecondOfTheEndOfTheLastOrFirstDayIsReadAsADateN
         {"9999-12-31 23:59:59", "9999-12-31 23:59:59", "the last whole second, read alike before"},
         {"2024-01-15 23:59:59.999999", "2024-01-16", "an ordinary day rounds to the next one, read alike before"},
     };
-    std::vector<Stored> days;
-    for (const auto& c : cases) days.push_back(Stored::Text(c.text));
-    const std::vector<Variant> read = DaysReadBack("ends.db", days);
+    const std::vector<Variant> read = DaysReadBack("ends.db", TextsOf(cases));
     ASSERT_EQ(read.size(), std::size(cases));
     for (std::size_t i = 0; i < read.size(); ++i) {
         SCOPED_TRACE(cases[i].why);
@@ -252,11 +254,7 @@ TEST_F(StoredValues, ATimeWithinASecondOfTheEndOfTheLastOrFirstDayIsReadAsADateN
 TEST_F(StoredValues, ADayNumberBeforeTheBaseDayIsShownAsTheDayAndTimeItStandsFor) {
     // The whole part counts the days back from 30 Dec 1899, the fraction is
     // the time of that day (as a date literal #12/29/1899 6:00# is -1.25).
-    const struct {
-        double day;
-        const char* text;
-        const char* why;
-    } cases[] = {
+    const struct { double day; const char* text; const char* why; } cases[] = {
         {-1.25, "1899-12-29 06:00:00", "not 28 Dec 18:00"},
         {-0.5, "1899-12-30 12:00:00", "a fraction alone: a time of the base day, not 29 Dec 12:00"},
         {-36522.5, "1800-01-01 12:00:00", "noon long before the base day"},
@@ -317,12 +315,7 @@ TEST_F(StoredValues, ATableWithoutARowKeyIsReadInEveryWayAndRefusesEditsInsteadO
 
 
 TEST_F(StoredValues, ANumberNoCalendarDayHasInADateColumnIsShownAsThatNumberNotAsAYearOfMillions) {
-    const std::string path = tmp.file("stamps.db");
-    const struct {
-        Stored stored;
-        const char* shown;
-        const char* why;
-    } cases[] = {
+    const struct { Stored stored; const char* shown; const char* why; } cases[] = {
         {Stored::Int(1700000000123LL), "1700000000123", "a time stamp in milliseconds"},
         {Stored::Real(1e308), "1E+308", "the largest magnitudes"},
         {Stored::Real(-657435), "-657435", "the day before the year 100 begins"},
@@ -337,15 +330,9 @@ TEST_F(StoredValues, ANumberNoCalendarDayHasInADateColumnIsShownAsThatNumberNotA
     };
     std::vector<Stored> days;
     for (const auto& c : cases) days.push_back(c.stored);
-    WriteDays(path, "Stamps", days);
-    db = DBEngine().OpenDatabase(path);
-    RecordsetPtr rs = db->OpenRecordset("SELECT Day FROM Stamps ORDER BY K", dbOpenSnapshot);
-    for (const auto& c : cases) {
-        ASSERT_FALSE(rs->EOF_());
-        EXPECT_EQ(rs->Fields(0)->Value().ToString(), c.shown) << c.why;
-        rs->MoveNext();
-    }
-    rs->Close();
+    const std::vector<Variant> read = DaysReadBack("stamps.db", days, dbOpenSnapshot, 0);
+    ASSERT_EQ(read.size(), std::size(cases));
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].ToString(), cases[i].shown) << cases[i].why;
 }
 
 } // namespace
@@ -450,12 +437,8 @@ TEST_F(StoredValues, AGeneratedColumnIsAFieldThatIsReadAndRefusesAValueWhileItsR
     rs->Fields("A")->SetValue(Variant(4.0));
     rs->Update();
     rs->Close();
-    rs = db->OpenRecordset("SELECT K, Total, Twice FROM Gen ORDER BY K", dbOpenSnapshot);
-    EXPECT_EQ(rs->Fields("Total")->Value().ToDouble(), 6.0);
-    EXPECT_EQ(rs->Fields("Twice")->Value().ToDouble(), 8.0);
-    rs->MoveNext();
-    EXPECT_EQ(rs->Fields("Total")->Value().ToDouble(), 15.0);
-    EXPECT_EQ(rs->Fields("Twice")->Value().ToDouble(), 20.0);
+    EXPECT_EQ(daotest::ColumnOf<double>(*db, "SELECT Total FROM Gen ORDER BY K"), (std::vector<double>{6, 15}));
+    EXPECT_EQ(daotest::ColumnOf<double>(*db, "SELECT Twice FROM Gen ORDER BY K"), (std::vector<double>{8, 20}));
 }
 
 TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsTextCutAfterThreeLetters) {
@@ -465,11 +448,7 @@ TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsT
     OpenTheirs("checks.db", {"CREATE TABLE Limits (K INTEGER PRIMARY KEY, X REAL CHECK (X < 30),"
                              " Y REAL CONSTRAINT positive CHECK (Y > 0), A REAL, Twice REAL AS (A * 2) CHECK (Twice < 100))",
                              "INSERT INTO Limits VALUES (1, 1, 1, 1)"});
-    const struct {
-        const char* change;
-        const char* rule;
-        const char* why;
-    } cases[] = {
+    const struct { const char* change; const char* rule; const char* why; } cases[] = {
         {"UPDATE Limits SET X = 50", "X < 30", "an unnamed check: its expression"},
         {"UPDATE Limits SET Y = -1", "positive", "a named check: its name"},
         {"UPDATE Limits SET A = 60", "Twice < 100", "a check of a computed column"},
@@ -491,9 +470,7 @@ TEST_F(StoredValues, AnotherProgramsCheckRefusingAValueIsNamedByItsRuleNotByItsT
     rs->CancelUpdate();
     rs->Close();
     rs = db->OpenRecordset("SELECT X, Y, A FROM Limits", dbOpenSnapshot);
-    EXPECT_EQ(rs->Fields("X")->Value().ToDouble(), 1.0);
-    EXPECT_EQ(rs->Fields("Y")->Value().ToDouble(), 1.0);
-    EXPECT_EQ(rs->Fields("A")->Value().ToDouble(), 1.0);
+    for (const char* f : {"X", "Y", "A"}) EXPECT_EQ(rs->Fields(f)->Value().ToDouble(), 1.0) << f;
 }
 
 TEST_F(StoredValues, ANewRowLeavesARequiredColumnTheFileFillsItselfToTheFileInsteadOfRefusingItAsNull) {
@@ -537,12 +514,7 @@ TEST_F(StoredValues, ANewRowInATableThatHasUsedItsLastAutoincrementNumberIsRefus
         "The table 'Numbered' has used its last row number (9223372036854775807): no record can be added to it.";
     const std::function<void()> adds[] = {
         [&] { db->Execute("INSERT INTO Numbered (X) VALUES (2)", dbFailOnError); },
-        [&] {
-            RecordsetPtr rs = db->OpenRecordset("Numbered");
-            rs->AddNew();
-            rs->Fields("X")->SetValue(Variant(2.0));
-            rs->Update();
-        },
+        [&] { daotest::AddRows(*db->OpenRecordset("Numbered"), "X", {Variant(2.0)}); },
     };
     for (const auto& add : adds) {
         const auto e = daotest::ErrorOf(add);
@@ -651,11 +623,7 @@ TEST_F(StoredValues, AnIntegerPrimaryKeyOfATableWithoutRowidIsNoAutoNumberAndIts
     OpenTheirs("keys.db", {"CREATE TABLE Keyed (Id INTEGER PRIMARY KEY, X DOUBLE) WITHOUT ROWID",
                            "CREATE TABLE Backward (Id INTEGER PRIMARY KEY DESC, X DOUBLE)",
                            "CREATE TABLE Counted (Id INTEGER PRIMARY KEY, X DOUBLE)"});
-    const struct {
-        const char* table;
-        bool autoNumber;
-        const char* why;
-    } cases[] = {
+    const struct { const char* table; bool autoNumber; const char* why; } cases[] = {
         {"Keyed", false, "WITHOUT ROWID: a key of its own"},
         {"Backward", false, "DESC: SQLite keeps it in an index, not as the row number"},
         {"Counted", true, "the row number: an AutoNumber"},
@@ -678,12 +646,7 @@ TEST_F(StoredValues, TextAndBinaryTypesNamedLongOrShortAreNoNumbers) {
     OpenTheirs("named.db", {"CREATE TABLE Named (K INTEGER PRIMARY KEY, LV LONG VARCHAR, LNV LONG NVARCHAR, LT LONG TEXT,"
                              " ST SHORT TEXT, L LONG, S SHORT, LVB LONG VARBINARY, LR LONG RAW)",
                             "INSERT INTO Named VALUES (1, 'north', 'east', 'a long note', 'short', 7, 8, x'0102', x'ff')"});
-    const struct {
-        const char* column;
-        int type;
-        Variant value;
-        const char* why;
-    } cases[] = {
+    const struct { const char* column; int type; Variant value; const char* why; } cases[] = {
         {"LV", dbMemo, Variant("north"), "LONG VARCHAR: a long text"},
         {"LNV", dbMemo, Variant("east"), "LONG NVARCHAR: a long text"},
         {"LT", dbMemo, Variant("a long note"), "LONG TEXT: a long text"},
@@ -811,11 +774,7 @@ TEST_F(StoredValues, OnlyAColumnOfATableThisLayerMadeKeepsItsDeclaredType) {
                            "CREATE VIEW vOurs AS SELECT N, T, N * 2 AS Twice FROM Ours",
                            "CREATE VIEW vTheirs AS SELECT N FROM Theirs"});
     daotest::MakeTable(*db, "Ours", {{"N", dbLong}, {"T", dbText}});
-    const struct {
-        const char* source;
-        const char* field;
-        bool kept;
-    } cases[] = {
+    const struct { const char* source; const char* field; bool kept; } cases[] = {
         {"Ours", "N", true},     {"ours", "t", true},      {"vOurs", "N", true},  {"vOurs", "T", true},
         {"vOurs", "Twice", false}, {"Theirs", "N", false}, {"Theirs", "T", false}, {"vTheirs", "N", false},
         {"Nowhere", "N", false}, {"Ours", "Missing", false},
@@ -838,11 +797,7 @@ TEST_F(StoredValues, Latin1TextIsReadAsItsWordAndKeptAsStoredWhenAnotherFieldIsE
         other.Exec("INSERT INTO Legacy VALUES (2, ?1, ?1, ?1, 2)", Stored::Text("\xC3\x89t\xC3\xA9"));
     }
     db = DBEngine().OpenDatabase(tmp.file("latin1.db"));
-    const struct {
-        std::string source;
-        int type;
-        const char* why;
-    } cases[] = {
+    const struct { std::string source; int type; const char* why; } cases[] = {
         {"Legacy", 0, "a table-type recordset"},
         {"Legacy", dbOpenDynaset, "a dynaset"},
         {"SELECT * FROM Legacy ORDER BY K", dbOpenSnapshot, "a snapshot"},

@@ -205,10 +205,7 @@ TEST_F(AppenderTest, StoredValuesBesideNumbersComeBackAsARecordsetReadsThem) {
     td->Fields()("T")->SetAllowZeroLength(true);
     db->TableDefs().Append(td);
     // value, why
-    const struct {
-        Variant v;
-        const char* why;
-    } cases[] = {
+    const struct { Variant v; const char* why; } cases[] = {
         {Variant("row a"), "a text"},
         {Variant::Null(), "Null stays Null"},
         {Variant(std::string(300, 'x')), "a long text kept whole"},

@@ -18,11 +18,8 @@ using namespace dao;
 // "2.,5"; a number put into a Text field was stored so.
 TEST(UserLocale, NumbersAndTextsConvertUnderADecimalCommaLocaleAsUnderC) {
     VTEST_USER_LOCALE(german, "de_DE");
-    struct Row {
-        const char* text;   // a number written as every program writes it
-        double value;       // its value
-        const char* shown;  // the value as the data layer writes it
-    };
+    // A number written as every program writes it, its value, and the value as the data layer writes it.
+    struct Row { const char* text; double value; const char* shown; };
     const std::vector<Row> rows = {
         {"2.5", 2.5, "2.5"},
         {"-0.125", -0.125, "-0.125"},
@@ -85,10 +82,7 @@ TEST(UserLocale, SqlFunctionsReadAndWriteNumbersUnderADecimalCommaLocaleAsUnderC
     auto db = DBEngine().CreateDatabase(tmp.file("f.db"), dbLangGeneral);
     daotest::MakeTable(*db, "T", {{"K", dbLong}});
     db->Execute("INSERT INTO T (K) VALUES (1);");
-    struct Row {
-        const char* expression;
-        const char* expected; // the value as text
-    };
+    struct Row { const char* expression; const char* expected; }; // the value as text
     const std::vector<Row> rows = {
         {"IsNumeric('2.5')", "-1"},
         {"IsNumeric(' -0.125 ')", "-1"},
@@ -110,12 +104,8 @@ TEST(UserLocale, SqlFunctionsReadAndWriteNumbersUnderADecimalCommaLocaleAsUnderC
         rs->Close();
     }
     // A literal beyond the doubles is refused as under C, not read as 1.5.
-    try {
-        db->OpenRecordset("SELECT 1.5E+400 AS V FROM T;", dbOpenSnapshot);
-        ADD_FAILURE() << "a literal beyond the doubles was taken";
-    } catch (const DaoError& e) {
-        EXPECT_NE(e.Description().find("out of range"), std::string::npos) << e.Description();
-    }
+    const auto e = daotest::ErrorOf([&] { db->OpenRecordset("SELECT 1.5E+400 AS V FROM T;", dbOpenSnapshot); });
+    EXPECT_NE((e ? e->Description() : "taken").find("out of range"), std::string::npos) << (e ? e->Description() : "");
     db->Close();
 }
 
@@ -129,13 +119,10 @@ TEST(UserLocale, SqlKeywordsFunctionsAndNamesWithAnIUnderATurkishLocale) {
     vtest::TempDir tmp;
     auto db = DBEngine().CreateDatabase(tmp.file("i.db"), dbLangGeneral);
     daotest::MakeTable(*db, "File", {{"ID", dbLong}, {"Info", dbText, 20}, {"Size", dbDouble}});
-    db->Execute("insert into file (id, info, size) values (1, 'a', 2.5);");
-    db->Execute("INSERT INTO FILE (ID, INFO, SIZE) VALUES (2, Null, 4);");
-    db->Execute("Insert Into File (Id, Info, Size) Values (3, 'c', 8);");
-    struct Row {
-        const char* sql;
-        double expected; // the one value the query gives
-    };
+    daotest::ExecuteEach(*db, {"insert into file (id, info, size) values (1, 'a', 2.5);",
+                               "INSERT INTO FILE (ID, INFO, SIZE) VALUES (2, Null, 4);",
+                               "Insert Into File (Id, Info, Size) Values (3, 'c', 8);"});
+    struct Row { const char* sql; double expected; }; // the one value the query gives
     const std::vector<Row> rows = {
         {"SELECT Count(*) FROM File WHERE ID IN (1, 3);", 2},
         {"SELECT Count(*) FROM file WHERE id in (1, 3);", 2},

@@ -16,13 +16,8 @@ TEST(ValueAsDouble, NumbersNullsAndOtherColumnTypesReadAsValueToDoubleReadsThem)
     vtest::TempDir tmp;
     auto db = DBEngine().CreateDatabase(tmp.file("v.db"), dbLangGeneral);
     daotest::MakeTable(*db, "T", {{"K", dbLong}, {"D", dbDouble}, {"L", dbLong}});
-    struct Row {
-        const char* d;   // the double column's literal
-        const char* l;   // the long column's literal
-        bool dHas, lHas; // a value (not Null)
-        double dExp, lExp;
-        const char* why;
-    };
+    // The double and the long column's literals, whether each is a value (not Null), and the values read.
+    struct Row { const char* d; const char* l; bool dHas, lHas; double dExp, lExp; const char* why; };
     const std::vector<Row> rows = {
         {"2.5", "7", true, true, 2.5, 7.0, "a fraction and a whole number"},
         {"Null", "Null", false, false, 0, 0, "Null in both: no value, x untouched"},
@@ -65,12 +60,8 @@ TEST(ValueAsDouble, AHexadecimalTextBeyondSixtyFourBitsIsNoNumberInsteadOfAWrapp
     // Another program's text "&H..." in a number column is read as the whole
     // number it spells; the sum of more digits than a signed 64-bit number
     // holds overflowed (and came out as some other number).
-    const struct {
-        const char* text;
-        bool numeric;
-        double value; // 16^k worked out by hand
-        const char* why;
-    } cases[] = {
+    // The value: 16^k worked out by hand.
+    const struct { const char* text; bool numeric; double value; const char* why; } cases[] = {
         {"&H1F", true, 31.0, "a small one"},
         {"&H7FFFFFFFFFFFFFFF", true, 9223372036854775807.0, "the largest signed 64-bit number"},
         {"&H8000000000000000", false, 0, "one more: beyond it"},

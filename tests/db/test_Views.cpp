@@ -45,12 +45,7 @@ TEST_F(ViewsTest, AViewAnotherProgramMadeIsAReadOnlySelectQueryWithItsFields) {
         vtest::OtherProgram other(path);
         other.Exec("CREATE VIEW vTheirs AS SELECT G, X * 2 AS Twice FROM Data WHERE X >= 2");
     }
-    const struct {
-        const char* name;
-        int type;
-        bool view, readable;
-        const char* why;
-    } cases[] = {
+    const struct { const char* name; int type; bool view, readable; const char* why; } cases[] = {
         {"vTheirs", dbQSelect, true, true, "the other program's view"},
         {"qSelect", dbQSelect, false, true, "a select query of this layer (also a view in the file, listed once)"},
         {"qUnion", dbQSetOperation, false, true, "a union query"},
@@ -86,10 +81,7 @@ TEST_F(ViewsTest, AViewIsNeitherChangedRenamedNorDeletedThroughTheLayer) {
         other.Exec("CREATE VIEW vTheirs AS SELECT G FROM Data");
     }
     QueryDefPtr v = db->QueryDefs()("vTheirs");
-    const struct {
-        std::function<void()> act;
-        const char* why;
-    } cases[] = {
+    const struct { std::function<void()> act; const char* why; } cases[] = {
         {[&] { v->SetSQL("SELECT X FROM Data"); }, "its SQL"},
         {[&] { v->SetName("vMine"); }, "its name"},
         {[&] { db->QueryDefs().Delete("vTheirs"); }, "deleting it"},

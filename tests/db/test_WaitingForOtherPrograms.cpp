@@ -213,11 +213,8 @@ TEST_F(WaitingForOtherProgramsTest, AQueryOnAFileAnotherProgramHoldsLockedWaitsF
         auto other = DBEngine().CreateDatabase(otherPath, dbLangGeneral);
         daotest::MakeTable(*other, "There", {{"V", dbLong}, {"Flag", dbBoolean}, {"Name", dbText, 10}});
     }
-    const struct {
-        const char* what;
-        std::string locked; // the file another program holds
-        std::string sql;
-    } cases[] = {
+    // `locked`: the file another program holds.
+    const struct { const char* what; std::string locked; std::string sql; } cases[] = {
         {"a query on the database", mainPath, "SELECT V FROM Here WHERE Flag = True AND Name = 'a' AND V > 1"},
         {"a query through IN on the other file", otherPath,
          "SELECT V FROM There IN '" + otherPath + "' WHERE Flag = True AND Name = 'a' AND V > 1"},

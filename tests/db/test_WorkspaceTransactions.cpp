@@ -60,10 +60,7 @@ TEST_F(TransactionTest, ARolledBackTableCreationLeavesNoTableInTheCatalogue) {
 }
 
 TEST_F(TransactionTest, WritesThroughARecordsetAreRolledBack) {
-    const struct {
-        const char* what;
-        std::function<void(Recordset&)> write;
-    } cases[] = {
+    const struct { const char* what; std::function<void(Recordset&)> write; } cases[] = {
         {"AddNew", [](Recordset& rs) { rs.AddNew(); rs.Fields("X")->SetValue(4.0); rs.Update(); }},
         {"Edit", [](Recordset& rs) { rs.Edit(); rs.Fields("X")->SetValue(10.0); rs.Update(); }},
         {"Delete", [](Recordset& rs) { rs.Delete(); }},

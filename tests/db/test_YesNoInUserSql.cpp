@@ -116,10 +116,7 @@ TEST_F(YesNoInUserSql, ACriterionOnAYesNoFieldAnotherProgramStoredAs1OrNullSelec
     }
 }
 
-struct Total {
-    const char* select;
-    long value;
-};
+struct Total { const char* select; long value; };
 
 TEST_F(YesNoInUserSql, ASumOrCountOfAYesNoFieldAnotherProgramStoredAs1OrNullCountsTheRecordsReadAsTrue) {
     const std::vector<Total> totals = {

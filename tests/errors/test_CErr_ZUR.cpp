@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "db/Dao.h"
 #include "errors/CErr_ZUR.h"
@@ -30,6 +34,12 @@ ErrorReportEnvironment smallEnvironment() {
     return env;
 }
 
+// What the handler captured of the last error: "number line 'description' procedure".
+std::string Captured(const CErr_ZUR& h) {
+    return std::to_string(h.ErrNumber()) + " " + std::to_string(h.ErrLine()) + " '" + h.ErrDescription() + "' " +
+           h.ErrProcedure();
+}
+
 class CErrTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,11 +61,8 @@ TEST_F(CErrTest, NewHandlerHasItsDefaults) {
     EXPECT_TRUE(h.ExpandedInfo());
     EXPECT_TRUE(h.DisplayError());
     EXPECT_EQ(h.ScenarioNumber(), 0);
-    EXPECT_EQ(h.ErrNumber(), 0);
-    EXPECT_EQ(h.ErrLine(), 0);
-    EXPECT_EQ(h.ErrDescription(), "");
+    EXPECT_EQ(Captured(h), "0 0 '' ");
     EXPECT_EQ(h.ErrorText(), "");
-    EXPECT_EQ(h.ErrProcedure(), "");
     EXPECT_EQ(h.AppTitle(), "");
     EXPECT_EQ(h.CurrentOperation(), "");
     EXPECT_EQ(h.DestinationPath(), dir.path().string() + "/ERRORS.TXT"); // in the temporary folder
@@ -66,49 +73,42 @@ TEST_F(CErrTest, NewHandlerHasItsDefaults) {
     for (const auto& s : h.Stack()) EXPECT_EQ(s, "");
 }
 
-TEST_F(CErrTest, FirstPushGoesIntoSlotOneAndIsReported) {
-    handler.SetDisplayError(false);
-    handler.Push("frmAbout:Form_Load");
-    EXPECT_EQ(handler.StackPointer(), 1);
-    EXPECT_EQ(handler.Stack()[1], "frmAbout:Form_Load");
-    EXPECT_EQ(handler.Stack()[0], "");
-    handler.HandleError(5, "Invalid procedure call or argument");
-    EXPECT_EQ(handler.ErrProcedure(), "frmAbout:Form_Load");
-}
-
-TEST_F(CErrTest, ThreePushesAndOnePop) {
-    handler.Push("a");
-    handler.Push("b");
-    handler.Push("c");
-    handler.Pop();
-    EXPECT_EQ(handler.StackPointer(), 2);
-    EXPECT_EQ(handler.Stack()[1], "a");
-    EXPECT_EQ(handler.Stack()[2], "b");
-    EXPECT_EQ(handler.Stack()[3], "");
-}
-
-TEST_F(CErrTest, PopOnAnEmptyStackStaysAtZero) {
-    handler.Pop();
-    handler.Pop();
-    EXPECT_EQ(handler.StackPointer(), 0);
-    handler.Push("x");
-    EXPECT_EQ(handler.Stack()[1], "x");
-}
-
-TEST_F(CErrTest, PushesPastMaxItemsStayBalancedAndAreNotStored) {
-    handler.SetMaxItems(2);
-    EXPECT_EQ(handler.Stack().size(), 5u);
-    EXPECT_EQ(handler.StackUpperBound(), 4);
-    for (const char* n : {"p1", "p2", "p3", "p4"}) handler.Push(n);
-    EXPECT_EQ(handler.StackPointer(), 4);
-    const std::vector<std::string> expected{"", "p1", "p2", "", ""};
-    EXPECT_EQ(handler.Stack(), expected);
-    handler.SetDisplayError(false);
-    handler.HandleError(6, "Overflow");
-    EXPECT_EQ(handler.ErrProcedure(), ""); // not stored: reported as empty
-    for (int i = 0; i < 4; ++i) handler.Pop();
-    EXPECT_EQ(handler.StackPointer(), 0);
-    EXPECT_EQ(handler.Stack(), std::vector<std::string>(5));
+// Each row runs its steps on a new handler of `maxItems` items ("-" pops,
+// "!" handles an error, any other word is pushed), then reads the pointer,
+// the slots from 0 on joined by "|" and, after "!", the procedure reported.
+TEST_F(CErrTest, PushesAndPopsMoveThePointerAndFillTheSlots) {
+    const struct { int maxItems; const char* steps; int pointer; const char* slots; const char* procedure; } cases[] = {
+        {20, "frmAbout:Form_Load !", 1, "|frmAbout:Form_Load", "frmAbout:Form_Load"}, // first push: slot one, reported
+        {20, "a b c -", 2, "|a|b|", nullptr},                       // three pushes and one pop
+        {20, "- -", 0, "", nullptr},                                // a pop on an empty stack stays at zero
+        {20, "- - x", 1, "|x", nullptr},                            // and the next push goes into slot one
+        {2, "p1 p2 p3 p4 !", 4, "|p1|p2||", ""},                    // past MaxItems: counted, not stored, reported empty
+        {2, "p1 p2 p3 p4 ! - - - -", 0, "||||", nullptr},            // as many pops bring the pointer back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        CErr_ZUR h;
+        h.SetDisplayError(false);
+        h.SetDestination(dir.file("error.log"));
+        h.SetMaxItems(c.maxItems);
+        EXPECT_EQ(h.Stack().size(), static_cast<std::size_t>(c.maxItems) + 3);
+        EXPECT_EQ(h.StackUpperBound(), c.maxItems + 2);
+        std::istringstream steps(c.steps);
+        for (std::string step; steps >> step;) {
+            if (step == "-") h.Pop();
+            else if (step == "!") h.HandleError(6, "Overflow");
+            else h.Push(step);
+        }
+        EXPECT_EQ(h.StackPointer(), c.pointer);
+        const std::string want = c.slots;
+        std::string slots; // as many as the row gives
+        for (long i = 0; i < (want.empty() ? 0 : std::count(want.begin(), want.end(), '|') + 1); ++i)
+            slots += (i ? "|" : "") + h.Stack()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(slots, want);
+        if (c.procedure) {
+            EXPECT_EQ(h.ErrProcedure(), c.procedure);
+        }
+    }
 }
 
 TEST_F(CErrTest, PointerAboveTheUpperBoundFailsNothing) {
@@ -161,10 +161,7 @@ TEST_F(CErrTest, CancelInBeforeHandlerCalledStopsEverythingButTheCapture) {
     auto s1 = handler.OnBeforeHandlerCalled([](bool& cancel) { cancel = true; });
     auto s2 = handler.OnAfterHandlerCalled([&] { ++after; });
     handler.HandleError(ErrInfo{3265, "Item not found in this collection.", "DAO", 40});
-    EXPECT_EQ(handler.ErrNumber(), 3265);
-    EXPECT_EQ(handler.ErrLine(), 40);
-    EXPECT_EQ(handler.ErrDescription(), "Item not found in this collection.");
-    EXPECT_EQ(handler.ErrProcedure(), "Melvar_RunScenario");
+    EXPECT_EQ(Captured(handler), "3265 40 'Item not found in this collection.' Melvar_RunScenario");
     EXPECT_FALSE(fs::exists(dir.file("error.log")));
     EXPECT_EQ(rec.messages.size(), 0u);
     EXPECT_EQ(rec.beeps, 0);
@@ -172,11 +169,7 @@ TEST_F(CErrTest, CancelInBeforeHandlerCalledStopsEverythingButTheCapture) {
     EXPECT_EQ(handler.ErrorText(), "");
 }
 
-struct BoxCase {
-    const char* operation;
-    long line;
-    const char* expected;
-};
+struct BoxCase { const char* operation; long line; const char* expected; };
 
 TEST_F(CErrTest, MessageBoxTextTitleAndIcon) {
     const BoxCase cases[] = {
@@ -291,22 +284,14 @@ TEST_F(CErrTest, ClearErrorForgetsTheCaptureButNotTheReportOrTheStack) {
     handler.HandleError(11, "Division by zero", 12);
     const std::string text = handler.ErrorText();
     handler.ClearError();
-    EXPECT_EQ(handler.ErrNumber(), 0);
-    EXPECT_EQ(handler.ErrLine(), 0);
-    EXPECT_EQ(handler.ErrDescription(), "");
-    EXPECT_EQ(handler.ErrProcedure(), "");
+    EXPECT_EQ(Captured(handler), "0 0 '' ");
     EXPECT_EQ(handler.ErrorText(), text);
     EXPECT_EQ(handler.TopOfStack(), "RunOneScenario");
 }
 
-struct InvalidTypeCase {
-    std::function<void(CErr_ZUR&)> set;
-    const char* description;
-};
+struct InvalidTypeCase { std::function<void(CErr_ZUR&)> set; const char* description; };
 
-struct NotARecordset {
-    int x = 0;
-};
+struct NotARecordset { int x = 0; };
 
 TEST_F(CErrTest, DestinationOfAnyOtherTypeIsRefused) {
     const InvalidTypeCase cases[] = {
@@ -366,10 +351,7 @@ TEST_F(CErrTest, ClearLogDeletesTheFileAndAcceptsAMissingOne) {
 // A folder that stands where the report file should be is none of the
 // handler's: deleting the report leaves it alone.
 TEST_F(CErrTest, AFolderAtTheReportsPathIsNeverDeleted) {
-    struct Row {
-        const char* why;
-        std::function<void(CErr_ZUR&)> act;
-    } rows[] = {
+    struct Row { const char* why; std::function<void(CErr_ZUR&)> act; } rows[] = {
         {"ClearLog after the user continued", [](CErr_ZUR& h) { EXPECT_TRUE(h.ClearLog()); }},
         {"a report that could not be made",
          [](CErr_ZUR& h) {

@@ -317,11 +317,7 @@ TEST_F(ErrorReportTest, ProgramsReportingAtOnceLeaveOneWholeReport) {
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"error.log"});
 }
 
-struct NumberCase {
-    double value;
-    const char* separator;
-    const char* expected;
-};
+struct NumberCase { double value; const char* separator; const char* expected; };
 
 TEST(ErrorReportFormat, NumbersGroupedInThreesAndZeroAsNothing) {
     const NumberCase cases[] = {
@@ -343,10 +339,7 @@ TEST(ErrorReportFormat, NumbersGroupedInThreesAndZeroAsNothing) {
     for (const auto& c : cases) EXPECT_EQ(FormatReportNumber(c.value, c.separator), c.expected) << c.value;
 }
 
-struct LabelCase {
-    const char* file;
-    const char* label;
-};
+struct LabelCase { const char* file; const char* label; };
 
 // The labels of the classic file table, and longer names.
 TEST(ErrorReportFormat, FileVersionLabelsArePaddedTo18) {

@@ -12,11 +12,7 @@
 
 namespace {
 
-struct ConversionCase {
-    std::function<void()> raise;
-    long number;
-    std::string description;
-};
+struct ConversionCase { std::function<void()> raise; long number; std::string description; };
 
 TEST(RunTimeError, CaughtExceptionsBecomeNumberAndDescription) {
     const ConversionCase cases[] = {

@@ -324,12 +324,7 @@ TEST_F(RegistryStoreTest, AWriteDroppedEveryLineOfTheFileItCouldNotParse) {
         return RegistryKey::Create(HKEY_LOCAL_MACHINE, settings, KEY_ALL_ACCESS).SetString("SavePassword", "True");
     };
     const std::string savePasswordLine = "\"SavePassword\"=sz:True%00\n";
-    struct Row {
-        const char* name;
-        std::string before;
-        std::function<bool()> write;
-        std::string after;
-    };
+    struct Row { const char* name; std::string before; std::function<bool()> write; std::string after; };
     const Row rows[] = {
         {"comments, a blank line and a hand-edited line inside a section",
          "; Varnello registry store\n; my own note\n" + settingsHeaders +
@@ -498,10 +493,7 @@ TEST_F(RegistryStoreTest, AWriteToAStoreInAWideEncodingMixedItsOwnTextIntoTheFil
         }
         return out;
     };
-    struct Row {
-        const char* name;
-        std::string before;
-    };
+    struct Row { const char* name; std::string before; };
     const Row rows[] = {
         {"UTF-16, little-endian", wide("\xFF\xFE", 2, false)},
         {"UTF-16, big-endian", wide("\xFE\xFF", 2, true)},

@@ -14,10 +14,7 @@ CCommandArgs parsed(const std::string& text, const std::string& delim = "/") {
     return a;
 }
 
-struct PairCase {
-    std::string text;
-    std::vector<std::pair<std::string, std::string>> pairs;
-};
+struct PairCase { std::string text; std::vector<std::pair<std::string, std::string>> pairs; };
 
 TEST(CCommandArgs, PairsOfKnownTexts) {
     const PairCase cases[] = {
@@ -96,10 +93,7 @@ TEST(CCommandArgs, KeyAndValueOutsideTheRangeFail) {
     }
 }
 
-struct EscapeCase {
-    std::string value;
-    std::string escaped;
-};
+struct EscapeCase { std::string value; std::string escaped; };
 
 TEST(CCommandArgs, EscapedValuesHoldNoDelimiterAndRoundTrip) {
     const EscapeCase cases[] = {

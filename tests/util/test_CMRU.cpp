@@ -63,6 +63,12 @@ protected:
         if (!s.empty() && s.back() == '\0') s.pop_back();
         return s;
     }
+    // The stored values prefix1 .. prefixN.
+    std::vector<std::string> storedList(const std::string& prefix, int n) {
+        std::vector<std::string> out;
+        for (int i = 1; i <= n; ++i) out.push_back(stored(prefix + std::to_string(i)));
+        return out;
+    }
     std::vector<std::string> items() {
         std::vector<std::string> out;
         for (const auto& e : mru.Entries()) out.push_back(e.item);
@@ -130,10 +136,8 @@ TEST_F(CMRUTest, AnEntryAlreadyInTheListMovesToTheTopWithItsNewTagAndCase) {
            {"/d.mdb", "/WG /UID d/PWD "}});
     mru.SetMRUList("/data/c.MDB", "/WG /UID new/PWD ");
     EXPECT_EQ(items(), (std::vector<std::string>{"/data/c.MDB", "/a.mdb", "/b.mdb", "/d.mdb"}));
-    EXPECT_EQ(stored("MRUTAG1"), "/WG /UID new/PWD ");
-    EXPECT_EQ(stored("MRUTAG2"), "/WG /UID a/PWD ");
-    EXPECT_EQ(stored("MRUTAG3"), "/WG /UID b/PWD ");
-    EXPECT_EQ(stored("MRUTAG4"), "/WG /UID d/PWD ");
+    EXPECT_EQ(storedList("MRUTAG", 4),
+              (std::vector<std::string>{"/WG /UID new/PWD ", "/WG /UID a/PWD ", "/WG /UID b/PWD ", "/WG /UID d/PWD "}));
     EXPECT_EQ(entries[1]->caption, "&1. /data/c.MDB");
     EXPECT_EQ(entries[4]->caption, "&4. /d.mdb");
 }
@@ -142,10 +146,7 @@ TEST_F(CMRUTest, AnEntryAlreadyInTheListMovesToTheTopWithItsNewTagAndCase) {
 // four entries: a program killed halfway left an item beside another entry's
 // tag (its workgroup, user and password), or one database in two entries.
 TEST_F(CMRUTest, AKillHalfwayThroughWritingTheListLeavesAnItemBesideAnotherEntrysTag) {
-    const struct {
-        const char* change;
-        std::string item;
-    } rows[] = {
+    const struct { const char* change; std::string item; } rows[] = {
         {"a new entry on a full list", "/new.mdb"},
         {"the third entry moved to the top", "/3.mdb"},
         {"the list cleared", ""},
@@ -210,9 +211,8 @@ TEST_F(CMRUTest, TwoProgramsPuttingADatabaseOnTopAtOnceKeepBothEntriesEachWithIt
     mine.join();
 
     EXPECT_EQ(items(), (std::vector<std::string>{"/mine.mdb", "/theirs.mdb", "/1.mdb"}));
-    EXPECT_EQ(stored("MRUTAG1"), "/WG /UID me/PWD ");
-    EXPECT_EQ(stored("MRUTAG2"), "/WG /UID they/PWD ");
-    EXPECT_EQ(stored("MRUTAG3"), "/WG /UID one/PWD ");
+    EXPECT_EQ(storedList("MRUTAG", 3),
+              (std::vector<std::string>{"/WG /UID me/PWD ", "/WG /UID they/PWD ", "/WG /UID one/PWD "}));
 }
 
 TEST_F(CMRUTest, ANewEntryOnAFullListDropsTheOldest) {
@@ -224,8 +224,7 @@ TEST_F(CMRUTest, ANewEntryOnAFullListDropsTheOldest) {
 
 TEST_F(CMRUTest, SlotsAboveTheNumberOfItemsAreNotWritten) {
     mru.SetMRUList("/only.mdb", "");
-    EXPECT_EQ(stored("MRU1"), "/only.mdb");
-    EXPECT_EQ(stored("MRU2"), "<missing>");
+    EXPECT_EQ(storedList("MRU", 2), (std::vector<std::string>{"/only.mdb", "<missing>"}));
     EXPECT_EQ(stored("MRUTAG2"), "<missing>");
 }
 
@@ -234,10 +233,8 @@ TEST_F(CMRUTest, AnEmptyItemClearsTheListAndHidesItSeparatorIncluded) {
     mru.GetMRUList();
     EXPECT_TRUE(entries[0]->visible);
     mru.SetMRUList("", "ignored");
-    for (int n = 1; n <= 4; ++n) {
-        EXPECT_EQ(stored("MRU" + std::to_string(n)), "");
-        EXPECT_EQ(stored("MRUTAG" + std::to_string(n)), "");
-    }
+    EXPECT_EQ(storedList("MRU", 4), std::vector<std::string>(4, ""));
+    EXPECT_EQ(storedList("MRUTAG", 4), std::vector<std::string>(4, ""));
     for (const auto& e : entries) EXPECT_FALSE(e->visible);
 }
 
@@ -394,10 +391,7 @@ TEST_F(CMRUTest, PuttingADatabaseOnTopProtectedAnOlderEntrysPasswordAgainWhenItC
     EXPECT_EQ(sw(entries[2]->tag, "PWD"), "secret");
 }
 
-struct TagCase {
-    std::string tag;
-    std::string revealed;
-};
+struct TagCase { std::string tag; std::string revealed; };
 
 TEST(CMRUTags, TagsWithoutAPasswordAreOnlyNormalised) {
     vtest::RegistryRedirect reg;

@@ -35,10 +35,7 @@ std::string commandOutput(const char* command) {
     return out;
 }
 
-struct TrimCase {
-    std::string in;
-    std::string out;
-};
+struct TrimCase { std::string in; std::string out; };
 
 TEST(COSInfo, TrimNullsCutsAtTheFirstNul) {
     const TrimCase cases[] = {
@@ -64,11 +61,7 @@ TEST(COSInfo, GuidFieldsInUpperCaseHexWithoutLeadingZeros) {
     EXPECT_NE(g1, g2);
 }
 
-struct ColourCase {
-    int bits;
-    int planes;
-    std::int64_t colours;
-};
+struct ColourCase { int bits; int planes; std::int64_t colours; };
 
 TEST(COSInfo, DisplayColoursFromTheScreen) {
     const ColourCase cases[] = {{24, 1, 16777216}, {16, 1, 65536}, {8, 1, 256}, {1, 4, 16}, {32, 1, 4294967296LL}};

@@ -83,11 +83,7 @@ TEST_F(CProgramSettingsTest, WriteCreatesTheKeyAndItsParents) {
     EXPECT_TRUE(RegistryStore::KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZUR\\Varnello Demo\\5.0\\Settings"));
 }
 
-struct ReadCase {
-    const char* name;
-    RegValue stored;
-    std::string expected;
-};
+struct ReadCase { const char* name; RegValue stored; std::string expected; };
 
 TEST_F(CProgramSettingsTest, ReadEntryOfEachKindOfValue) {
     const ReadCase cases[] = {

@@ -114,11 +114,7 @@ TEST_F(CWinPosTest, AMinimizedWindowIsRestoredNormal) {
     EXPECT_EQ(f.state, vbNormal);
 }
 
-struct RestoreCase {
-    const char* stored;
-    double left, top, width, height;
-    int state;
-};
+struct RestoreCase { const char* stored; double left, top, width, height; int state; };
 
 TEST_F(CWinPosTest, RestoredValuesAreKeptOnTheScreen) {
     // The form starts at 111 222 333 444, state 2 (maximized).

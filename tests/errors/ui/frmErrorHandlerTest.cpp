@@ -109,10 +109,7 @@ TEST(frmErrorHandler, SettersUpdateTheWindow) {
 // location of the report file). The test screen is 800 pixels high, where the
 // window was held to two thirds of it.
 TEST(frmErrorHandler, EveryLabelIsShownWhole) {
-    struct Row {
-        const char* errorFile;
-        const char* why;
-    } rows[] = {
+    struct Row { const char* errorFile; const char* why; } rows[] = {
         {"/opt/varnello/error.log", "a short report path"},
         {"/home/someone/.local/share/varnello/installations/current/bin/error.log", "a path that wraps"},
     };
@@ -228,11 +225,7 @@ TEST(frmErrorHandler, MissingReadmeLeavesTheWindowUsable) {
 }
 
 TEST(frmErrorHandler, HelpButtonsOpenTheHelp) {
-    struct Call {
-        QString file;
-        unsigned command;
-        long long data;
-    };
+    struct Call { QString file; unsigned command; long long data; };
     std::vector<Call> calls;
     const platform::ui::HelpHandler old =
         platform::ui::SetHelpHandler([&](const QString& file, unsigned command, const QVariant& data) {

@@ -23,10 +23,7 @@
 
 namespace {
 
-struct ShownButton {
-    QString caption;
-    int x;
-};
+struct ShownButton { QString caption; int x; };
 
 // The visible response buttons of the form, left to right.
 std::vector<ShownButton> VisibleRow(const frmMsgBox& box) {
@@ -76,10 +73,7 @@ QStringList RowOfStyle(frmMsgBox& box, int style, bool help) {
 
 // ---- twips arithmetic -------------------------------------------------------
 
-struct RowCase {
-    int count;
-    int left;
-};
+struct RowCase { int count; int left; };
 
 inline void PrintTo(const RowCase& c, std::ostream* os) { *os << "count " << c.count; }
 
@@ -111,12 +105,7 @@ TEST(frmMsgBoxLayout, ButtonRowRoundsHalvesToEven) {
     EXPECT_EQ(b.left, 976);
 }
 
-struct PlacementCase {
-    int lines;
-    int lineHeight;
-    int top;
-    int height;
-};
+struct PlacementCase { int lines; int lineHeight; int top; int height; };
 
 inline void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.lines << " x " << c.lineHeight; }
 
@@ -141,12 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the shown form ---------------------------------------------------------
 
-struct StyleCase {
-    int style;
-    bool help;
-    QStringList row;
-    QString focus;
-};
+struct StyleCase { int style; bool help; QStringList row; QString focus; };
 
 inline void PrintTo(const StyleCase& c, std::ostream* os) { *os << "style " << c.style << (c.help ? " help" : ""); }
 
@@ -207,10 +191,7 @@ TEST(frmMsgBox, YesNoWithHelpPutsTheFirstButtonAt1418Twips) {
     EXPECT_EQ(box.Response(), 7);
 }
 
-struct PressCase {
-    int style;
-    int index;
-};
+struct PressCase { int style; int index; };
 
 inline void PrintTo(const PressCase& c, std::ostream* os) { *os << "style " << c.style << " button " << c.index; }
 
@@ -252,10 +233,7 @@ TEST(frmMsgBox, StyleOutsideZeroToFiveWithHelpStillGetsOk) {
 }
 
 TEST(frmMsgBox, HelpOpensTheTopicAndLeavesTheFormOpen) {
-    struct Call {
-        unsigned command;
-        long long data;
-    };
+    struct Call { unsigned command; long long data; };
     std::vector<Call> calls;
     const platform::ui::HelpHandler old = platform::ui::SetHelpHandler(
         [&](const QString&, unsigned command, const QVariant& data) {
@@ -358,10 +336,7 @@ TEST(frmMsgBox, OneLineIsCentredInTheBand) {
 
 TEST(frmMsgBox, LinesAreCountedAsLaidOut) {
     frmMsgBox box;
-    struct Case {
-        QString text;
-        int lines;
-    };
+    struct Case { QString text; int lines; };
     for (const Case& c : {Case{QString(), 1}, Case{QStringLiteral("one"), 1},
                           Case{QStringLiteral("one\ntwo\nthree"), 3}, Case{QStringLiteral("a\n\nb"), 3}}) {
         box.SetMessage(c.text);

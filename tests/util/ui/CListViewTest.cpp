@@ -238,11 +238,7 @@ TEST(CListView, EveryHeaderClickSortsAfterSortingWasSwitchedOff) {
     FilledList l(true);
     l.lv.SetResetSortKeyOnColumnClick(true);
     l.ForwardHeaderClicks();
-    struct Row {
-        int section;
-        QStringList names;
-        const char* why;
-    } rows[] = {
+    struct Row { int section; QStringList names; const char* why; } rows[] = {
         {2, {"Charlie", "Bravo", "Alpha"}, "Group: a, b, c"},
         {0, {"Alpha", "Bravo", "Charlie"}, "Name: the second click sorts too"},
         {1, {"Alpha", "Charlie", "Bravo"}, "Count: 10, 20, 30 as text"},

@@ -37,11 +37,7 @@ struct MessageBoxRecorder : vtest::HookRecorder {
     MessageBoxRecorder() : vtest::HookRecorder(vbOK) {}
 };
 
-struct HelpCall {
-    QString file;
-    unsigned command;
-    QVariant data;
-};
+struct HelpCall { QString file; unsigned command; QVariant data; };
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -152,10 +148,7 @@ TEST(CFileDialog, TrimNullsCutsAtTheFirstNull) {
     EXPECT_EQ(CFileDialog::TrimNulls(QString()), QString());
 }
 
-struct FilterCase {
-    const char* filter;
-    QStringList filters;
-};
+struct FilterCase { const char* filter; QStringList filters; };
 
 inline void PrintTo(const FilterCase& c, std::ostream* os) { *os << "filter " << c.filters.size(); }
 

@@ -76,10 +76,7 @@ TEST(MaxLong, GivesTheLarger) {
     EXPECT_EQ(MaxLong(INT32_MIN, INT32_MAX), INT32_MAX);
 }
 
-struct KeyCase {
-    std::int16_t key;
-    std::int16_t kept;
-};
+struct KeyCase { std::int16_t key; std::int16_t kept; };
 
 inline void PrintTo(const KeyCase& c, std::ostream* os) { *os << "key " << c.key; }
 
@@ -96,11 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, NumericKeys,
                                            KeyCase{'.', '.'}, KeyCase{8, 8}, KeyCase{'0', '0'}, KeyCase{'9', '9'},
                                            KeyCase{'/', 0}, KeyCase{':', 0}, KeyCase{' ', 0}, KeyCase{13, 0}));
 
-struct FilterKeyCase {
-    std::int16_t key;
-    bool integersOnly;
-    std::int16_t result;
-};
+struct FilterKeyCase { std::int16_t key; bool integersOnly; std::int16_t result; };
 
 inline void PrintTo(const FilterKeyCase& c, std::ostream* os) { *os << "key " << c.key << (c.integersOnly ? " integers" : ""); }
 

@@ -76,12 +76,7 @@ class QtMsgBoxDetails : public ::testing::Test {
     QtMessageBoxInstalled installed;
 };
 
-struct MsgBoxCase {
-    int buttons;
-    const char* press;
-    int result;
-    QStringList shown;
-};
+struct MsgBoxCase { int buttons; const char* press; int result; QStringList shown; };
 
 inline void PrintTo(const MsgBoxCase& c, std::ostream* os) { *os << "buttons " << c.buttons; }
 
@@ -120,12 +115,7 @@ TEST_F(QtMsgBoxDetails, IconAndDefaultButtonFollowTheFlags) {
 }
 
 TEST_F(QtMsgBoxDetails, WithoutAnIconFlagTheBoxHasTheIconOfItsKind) {
-    struct Row {
-        int buttons;
-        const char* press;
-        QMessageBox::Icon icon;
-        const char* why;
-    } rows[] = {
+    struct Row { int buttons; const char* press; QMessageBox::Icon icon; const char* why; } rows[] = {
         {vbYesNo, "Yes", QMessageBox::Question, "a question"},
         {vbYesNoCancel, "Cancel", QMessageBox::Question, "a question with Cancel"},
         {vbOKOnly, "OK", QMessageBox::Warning, "a message to heed"},
@@ -167,10 +157,7 @@ TEST_F(QtMsgBoxDetails, AnEmptyTitleIsTheApplicationsTitle) {
 // database's own error text): they are shown as they stand, never read as
 // HTML that drops the tags or turns an entity into another character.
 TEST_F(QtMsgBoxDetails, TheMessageIsShownAsItStandsNeverAsHtml) {
-    struct Row {
-        const char* prompt;
-        const char* why;
-    } rows[] = {
+    struct Row { const char* prompt; const char* why; } rows[] = {
         {"<b>Scores</b> cannot be found.", "a table named with tags"},
         {"Error: 3078. The input table '<i>Sales</i>' cannot be found.", "a tag after other words on the first line"},
         {"Values &lt; 0 are missing.", "an entity typed as text"},

@@ -309,6 +309,8 @@ double Moments::Mean() const noexcept {
     return 2 * (m_k * 0.5 + std::ldexp(m_meanDev, m_scaleExp - 1));
 }
 
+double Moments::MeanDeviation() const noexcept { return m_w > 0 ? std::ldexp(m_meanDev, m_scaleExp) : 0.0; }
+
 double Moments::SumDeviations() const noexcept { return std::ldexp(m_meanDev * m_w, m_scaleExp); }
 
 double Moments::SumSquares() const noexcept { return std::ldexp(m_sumSq + m_sumSqC, 2 * m_sqScaleExp); }

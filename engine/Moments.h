@@ -63,6 +63,10 @@ public:
 
     // The weighted mean (0 while W is 0).
     double Mean() const noexcept;
+    // The mean less K, Σw(x − K) / W (0 while W is 0). Beside K it gives the
+    // mean's distance from a value near it with the digits that the mean,
+    // rounded to a double, loses.
+    double MeanDeviation() const noexcept;
     // The central sums M2, M3, M4 (0 where they are below a double's range).
     double M2() const noexcept;
     double M3() const noexcept;

@@ -800,7 +800,16 @@ void CDescribe::WriteData() {
                 double mu0 = m_popMean[J];
                 // The difference times √W alone can lie beyond a double
                 // (values near 1e300, weights near 1e200): divided by s first.
-                const double dm = Moments::DecimalDifference(m, mu0);
+                // A mean apart from μ0 is taken as the first value's distance
+                // from μ0 plus the mean deviation from that value: the mean
+                // as a double has lost the digits that tell it from a μ0
+                // near it (999999.999, 1000000 and 1000000 against 1000000
+                // gave t = -1.00000016 for -1). A mean equal to μ0 keeps
+                // t = 0, without the rounding noise of the deviations.
+                double dm = Moments::DecimalDifference(m, mu0);
+                if (const double near = Moments::DecimalDifference(mo.ProvisionalMean(), mu0) + mo.MeanDeviation();
+                    dm != 0 && std::isfinite(near))
+                    dm = near;
                 double t = dm * std::sqrt(W) / s;
                 if (!std::isfinite(t)) t = dm / s * std::sqrt(W);
                 double p = z.Quorb_CalcProb("T", t, W - 1, 0);

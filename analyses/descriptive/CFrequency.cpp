@@ -25,7 +25,7 @@ bool switchAt(const std::string& s, std::size_t i, char on) {
 // A positive width as its decimal form of 15 significant digits, raised by
 // `units` in the last digit (3.8499999999999996 by 0 gives 3.85, by 1
 // 3.85000000000001).
-double RaiseLastDigit(double width, int units) {
+double RaiseLastDigit(double width, std::int64_t units) {
     if (!(width > 0) || !std::isfinite(width)) return width;
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, width, std::chars_format::scientific, 14);
@@ -348,9 +348,13 @@ std::string CFrequency::DescFreqInit_ZUR(RunContext& cx, bool bRoundWidth, std::
         // was worked out to reach, and that value in the cell beyond the
         // last interval, which default intervals do not write. Take the
         // width's 15-digit form, then raise it by units of its last digit,
-        // until the largest value lies within the intervals.
-        for (int raise = 0; raise <= 64 && std::isfinite(start) && std::isfinite(width) &&
-                            CellOf(mx, start, width, intervals, lowerIncluded) > intervals;
+        // until the largest value lies within the intervals. The raises
+        // double, so that a width short by many units gets there in a few
+        // steps: one worked out from 1000007 + 1.1, rounded at a million, was
+        // 194 units short, and the 127 units of raises up to 64 left 1000007
+        // beyond the last interval; at 10^12 such a width is millions of units short.
+        for (std::int64_t raise = 0; raise <= (std::int64_t{1} << 52) && std::isfinite(start) && std::isfinite(width) &&
+                                     CellOf(mx, start, width, intervals, lowerIncluded) > intervals;
              raise = raise == 0 ? 1 : raise * 2)
             width = RaiseLastDigit(width, raise);
         // Data whose span (with its pad) is beyond the largest double, such

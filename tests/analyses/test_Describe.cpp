@@ -453,6 +453,14 @@ TEST_F(DescribeTest, OneRowOfEachTableAgreesWithValuesWorkedOutByHand) {
         {"TheBandAndTOfValuesNear1e300AreWrittenWhereTheyAreDoubles", "Heavy", {{"X", dbDouble}, {"Wt", dbDouble}},
          {{"X", "X"}, {"Wt", "W"}}, {{1e300, 1e200}, {2e300, 1e200}, {4e300, 1e200}},
          only({{"TTestMean", true}, {"TTestValue", 0.0}}), {}, {{"t-Value", 7 * std::sqrt(3.0L / 14) * 1e100L, 13}}, {}},
+        // 999999.999, 1000000 and 1000000 against 1000000: by hand the mean is
+        // 1000000 − 0.001/3, the deviations −0.002/3, 0.001/3 and 0.001/3, so
+        // s² = (6/9·10^-6)/2 and s = 0.001/√3, and t = (−0.001/3)·√3/s = −1.
+        // The mean as a double (999999.9996666666) lies 5e-11 off, which
+        // made t −1.00000016.
+        {"TheTTestOfAMeanNearItsTestValueKeepsTheDigitsOfTheirDifference", "Near", {{"X", dbDouble}}, {{"X", "X"}},
+         {{999999.999}, {1000000.0}, {1000000.0}}, only({{"TTestMean", true}, {"TTestValue", 1000000.0}}), {},
+         {{"t-Value", -1.0L, 12}}, {}},
         // 1, 2, 3, 4 with weights 10^307 each: W = 4·10^307, decile i is the
         // first value whose cumulative weight k·10^307 reaches W·i/10 = 0.4·i·10^307,
         // the value ⌈0.4·i⌉: 1, 1, 2, 2, 2, 3, 3, 4, 4. The products W·i and

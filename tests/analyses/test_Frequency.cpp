@@ -244,6 +244,10 @@ TEST_F(FrequencyTest, DefaultIntervalsCountEveryValue) {
          "start 123456.78901234446 printed as 123456.789012344 ended the intervals at 123456.7890123985"},
         {{123456.789012345, 123456.789012346, 123456.789012399}, 13, "Upper", "the same start, 13 intervals"},
         {{-14, -7, 0}, 11, "Upper", "below 0"},
+        {{999996, 1000007}, 12, "Upper",
+         "1000007 + 1.1 rounded at a million made the width 1.9e-12 short of 12.1/12: 194 units of its last "
+         "digit, more than the 127 it was raised by, and 1000007 lay beyond the last interval"},
+        {{1000000000003, 1000000000014}, 7, "Upper", "the same at 10^12, a width 3.5e-6 short of 12.1/7"},
     };
     for (const auto& c : cases) {
         std::vector<Row> data;

@@ -607,7 +607,8 @@ TEST_F(DescribeTest, SpecifiedFrequencyIntervalsWithEitherBorder) {
     // fractions of all values beside them, named with % for N.
     const std::vector<double> spread = {-1.0, 0.0, 9.99, 10.0, 29.99, 30.0, 45.0};
     // ValuesOnIntervalBordersLandOnThem: borders at 0, 0.15, 0.3, 0.45: the
-    // quotient 0.45 / 0.15 is 3 exactly, though not in binary floating point.
+    // quotient 0.45 / 0.15 is 3 exactly (in doubles too: the decimal road is
+    // tried by the Frequency tests' 0.3 / 0.1).
     const std::vector<double> borders = {0.15, 0.3, 0.45, 0.44999};
     struct Case {
         const std::vector<double>& x;

@@ -135,6 +135,7 @@ TEST_F(FrequencyTest, AValueOnABorderOfATinyWidthLandsOnIt) {
     } cases[] = {
         // With three intervals cell 4 is the one above the range.
         {0, 0.15, {{0.45, 3}, {0.3, 2}}, 3, "AValueOnADecimalBorderLandsOnIt: three and two widths of 0.15"},
+        {0, 0.1, {{0.3, 3}, {0.7, 7}}, 10, "quotients 2.9999999999999996 and 6.999999999999999 (0.45 / 0.15 is 3 in doubles)"},
         {0, 1e-9, {{7e-9, 7}}, 10, "quotient 6.999999999999999"},
         {2e-9, 1e-9, {{9e-9, 7}}, 10, "a start of the same size"},
         {0, 1e-20, {{3e-20, 3}}, 10, "quotient 3.0000000000000004"},

@@ -52,6 +52,13 @@ inline void ExpectAgrees(const atest::OutRow& row, const std::vector<Digits>& ce
             << label << ": " << c.column;
 }
 
+// Agreement of each cell to the same number of significant digits.
+inline void ExpectAgreesTo(const atest::OutRow& row, int digits,
+                           const std::vector<std::pair<std::string, long double>>& cells, const std::string& label = "") {
+    for (const auto& [column, value] : cells)
+        EXPECT_TRUE(atest::AgreesTo(static_cast<double>(value), row.Num(column), digits)) << label << ": " << column;
+}
+
 // Every status text a run reports, in order.
 struct StatusLog : IVarnelloEvents {
     std::vector<std::string> texts;

@@ -6,6 +6,7 @@
 // adjusted main effects by least squares on dummy variables; probabilities
 // by closed forms or by integrating the t density.
 #include "AnalysisFixture.h"
+#include "OutputCells.h"
 
 #include <bit>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 using namespace dao;
 using namespace atest;
+using cells::ExpectAgreesTo;
 
 namespace {
 
@@ -54,6 +56,21 @@ Sums sums(const std::vector<Rec>& rs) {
     s.mean = t / s.n;
     for (const auto& r : rs) s.ss += r.w * (r.y - s.mean) * (r.y - s.mean);
     return s;
+}
+
+// The two-sample t-test of groups A and B by the textbook forms: variances
+// M2/(n − 1), pooled sp² = (M2a + M2b)/(na + nb − 2), separate (Welch) df
+// (qa + qb)²/(qa²/(na − 1) + qb²/(nb − 1)) with q = v/n.
+struct TwoSample {
+    long double nA, nB, vA, vB, diff, tP, tS, dfS;
+};
+TwoSample twoSample(const Sums& A, const Sums& B) {
+    TwoSample t{A.n, B.n, A.ss / (A.n - 1), B.ss / (B.n - 1), A.mean - B.mean, 0, 0, 0};
+    const long double sp2 = (A.ss + B.ss) / (A.n + B.n - 2), qa = t.vA / t.nA, qb = t.vB / t.nB;
+    t.tP = t.diff / std::sqrt(sp2 / t.nA + sp2 / t.nB);
+    t.tS = t.diff / std::sqrt(qa + qb);
+    t.dfS = (qa + qb) * (qa + qb) / (qa * qa / (t.nA - 1) + qb * qb / (t.nB - 1));
+    return t;
 }
 
 using Key = std::pair<std::string, int>;
@@ -199,6 +216,21 @@ protected:
         const auto want = expected(rs, twoWay, dfE);
         ASSERT_EQ(out.size(), want.size());
         checkAnova(out, 0, want, dfE, digits);
+    }
+    // A run into `out`, which holds one row (Old 7) beforehand: refused with
+    // `message`, leaving that row, or (an empty message) run, its rows read.
+    std::vector<OutRow> runOver(const vtest::ScenarioSpec& s, const std::string& out, const char* message,
+                                const std::string& why) {
+        MakeTable(out, {{"Old", dbDouble}}, {{7.0}});
+        std::string err;
+        const bool ok = Run(Store(s), &err);
+        auto written = ReadTable(out);
+        EXPECT_EQ(ok, !*message) << why << ": " << err;
+        if (!*message) return written;
+        EXPECT_EQ(err, message) << why;
+        EXPECT_EQ(written.size(), 1u) << why;
+        EXPECT_TRUE(!written.empty() && written[0].Num("Old") == 7.0) << why << ": the previous output stays";
+        return {};
     }
     int m_runs = 0;
 };
@@ -443,9 +475,8 @@ TEST_F(AnovaTest, SourceOfVariationHoldsLongLabelsAndThreeFactorsAddAnInteractio
     MakeTable("Data", {{a, dbLong}, {"B", dbLong}, {"C", dbLong}, {"Y", dbDouble}}, rows);
     vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", "Data", "Out");
     s.fields = {{a, "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}};
-    std::string err;
-    ASSERT_TRUE(Run(Store(s), &err)) << err;
-    auto out = ReadTable("Out");
+    auto out = RunAndRead(s);
+    ASSERT_EQ(out.size(), 11u);
     std::vector<std::string> labels;
     for (const auto& r : out) labels.push_back(r["Source_of_Variation"].ToString());
     const std::string A = "[" + a + "]";
@@ -488,9 +519,7 @@ TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResi
     MakeTable("Data", {{"A", dbText, 5}, {"B", dbLong}, {"C", dbText, 5}, {"Y", dbDouble}}, rows);
     vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", "Data", "Out");
     s.fields = {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}};
-    std::string err;
-    ASSERT_TRUE(Run(Store(s), &err)) << err;
-
+    const auto out = RunAndRead(s);
     const double N = double(ab.size()), sst = double(sums(ab).ss);
     const double ss[] = {double(between(ab, 1)), double(between(ab, 2)), double(between(ac, 2))};
     const double df[] = {2, 1, 1};
@@ -516,7 +545,6 @@ TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResi
     // The design's DFs by hand: pairs 2, 2 and 1 (no pair has an empty
     // cell), so 22 − 4 − 5 = 13 for the residual.
     ASSERT_EQ(dfI, 5.0);
-    auto out = ReadTable("Out");
     ASSERT_EQ(out.size(), want.size());
     checkAnova(out, 0, want, dfE);
 }
@@ -561,20 +589,19 @@ TEST_F(AnovaTest, TTestPooledAndSeparateForEveryPairOfGroups) {
         ASSERT_EQ(out.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             const OutRow& r = out[i];
-            const Sums A = sums(g[{pairs[i][0], 0}]), B = sums(g[{pairs[i][1], 0}]);
+            const Sums A = sums(g[{pairs[i][0], 0}]);
+            const TwoSample t = twoSample(A, sums(g[{pairs[i][1], 0}]));
             EXPECT_EQ(r["A-1"].ToString() + r["A-2"].ToString(), std::string(pairs[i][0]) + pairs[i][1]);
-            const double nA = double(A.n), nB = double(B.n), vA = double(A.ss / (A.n - 1)), vB = double(B.ss / (B.n - 1));
-            const double diff = double(A.mean - B.mean), sp2 = double((A.ss + B.ss) / (A.n + B.n - 2));
-            const double tP = diff / std::sqrt(sp2 / nA + sp2 / nB), q = vA / nA + vB / nB, tS = diff / std::sqrt(q);
-            const double dfS = q * q / ((vA / nA) * (vA / nA) / (nA - 1) + (vB / nB) * (vB / nB) / (nB - 1));
-            for (auto [col, v] : std::vector<std::pair<const char*, double>>{
-                     {"Count-1", nA}, {"Count-2", nB}, {"Mean-1", double(A.mean) + c.recs[0].base}, {"Mean_Diff", diff},
-                     {"StdDeviation-1", std::sqrt(vA)}, {"StdDeviation-2", std::sqrt(vB)},
-                     {"StdError-1", std::sqrt(vA / nA)}, {"StdError-2", std::sqrt(vB / nB)},
-                     {"DF_Pooled", nA + nB - 2}, {"t-Value_Pooled", tP}, {"DF_Separate", dfS}, {"t-Value_Separate", tS}})
-                EXPECT_TRUE(AgreesTo(v, r.Num(col), 10)) << pairs[i][0] << pairs[i][1] << " " << col;
-            EXPECT_TRUE(AgreesTo(tTwoTail(tP, nA + nB - 2), r.Num("Prob_(2-tail)_Pooled"), 6));
-            EXPECT_TRUE(AgreesTo(tTwoTail(tS, dfS), r.Num("Prob_(2-tail)_Separate"), 6));
+            ExpectAgreesTo(r, 10,
+                           {{"Count-1", t.nA}, {"Count-2", t.nB}, {"Mean-1", double(A.mean) + c.recs[0].base},
+                            {"Mean_Diff", t.diff}, {"StdDeviation-1", std::sqrt(t.vA)}, {"StdDeviation-2", std::sqrt(t.vB)},
+                            {"StdError-1", std::sqrt(t.vA / t.nA)}, {"StdError-2", std::sqrt(t.vB / t.nB)},
+                            {"DF_Pooled", t.nA + t.nB - 2}, {"t-Value_Pooled", t.tP}, {"DF_Separate", t.dfS},
+                            {"t-Value_Separate", t.tS}},
+                           std::string(pairs[i][0]) + pairs[i][1]);
+            ExpectAgreesTo(r, 6,
+                           {{"Prob_(2-tail)_Pooled", tTwoTail(double(t.tP), double(t.nA + t.nB - 2))},
+                            {"Prob_(2-tail)_Separate", tTwoTail(double(t.tS), double(t.dfS))}});
         }
     }
     EXPECT_EQ(ColumnNames("Out0"),
@@ -592,22 +619,19 @@ TEST_F(AnovaTest, TTestOfValuesNear1eMinus300Or1e300IsNotLeftWithoutT) {
     const std::vector<Rec> recs = {{"", "A", 0, 1}, {"", "A", 0, 2}, {"", "A", 0, 4}, {"", "A", 0, 5}, {"", "B", 0, 3},
                                    {"", "B", 0, 7}, {"", "B", 0, 9}, {"", "B", 0, 8}, {"", "B", 0, 12}};
     auto g = split(recs, 1);
-    const Sums A = sums(g[{"A", 0}]), B = sums(g[{"B", 0}]);
-    const double nA = double(A.n), nB = double(B.n), vA = double(A.ss / (A.n - 1)), vB = double(B.ss / (B.n - 1));
-    const double diff = double(A.mean - B.mean), sp2 = double((A.ss + B.ss) / (A.n + B.n - 2));
-    const double tP = diff / std::sqrt(sp2 / nA + sp2 / nB), q = vA / nA + vB / nB, tS = diff / std::sqrt(q);
-    const double dfS = q * q / ((vA / nA) * (vA / nA) / (nA - 1) + (vB / nB) * (vB / nB) / (nB - 1));
-    for (double scale : {1e-300, 1e300}) {
-        SCOPED_TRACE(scale);
-        auto out = runOn(onBase(recs, 0, scale), "Two Sample t-Test", {{"A", "C"}, {"Y", "X"}});
+    const TwoSample t = twoSample(sums(g[{"A", 0}]), sums(g[{"B", 0}]));
+    for (const long double scale : {1e-300L, 1e300L}) {
+        SCOPED_TRACE(double(scale));
+        auto out = runOn(onBase(recs, 0, double(scale)), "Two Sample t-Test", {{"A", "C"}, {"Y", "X"}});
         ASSERT_EQ(out.size(), 1u);
-        for (auto [col, v] : std::vector<std::pair<const char*, double>>{
-                 {"Mean_Diff", diff * scale}, {"StdDeviation-1", std::sqrt(vA) * scale},
-                 {"StdDeviation-2", std::sqrt(vB) * scale}, {"StdError-2", std::sqrt(vB / nB) * scale},
-                 {"DF_Pooled", nA + nB - 2}, {"t-Value_Pooled", tP}, {"DF_Separate", dfS}, {"t-Value_Separate", tS}})
-            EXPECT_TRUE(AgreesTo(v, out[0].Num(col), 10)) << col;
-        EXPECT_TRUE(AgreesTo(tTwoTail(tP, nA + nB - 2), out[0].Num("Prob_(2-tail)_Pooled"), 6));
-        EXPECT_TRUE(AgreesTo(tTwoTail(tS, dfS), out[0].Num("Prob_(2-tail)_Separate"), 6));
+        ExpectAgreesTo(out[0], 10,
+                       {{"Mean_Diff", t.diff * scale}, {"StdDeviation-1", std::sqrt(t.vA) * scale},
+                        {"StdDeviation-2", std::sqrt(t.vB) * scale}, {"StdError-2", std::sqrt(t.vB / t.nB) * scale},
+                        {"DF_Pooled", t.nA + t.nB - 2}, {"t-Value_Pooled", t.tP}, {"DF_Separate", t.dfS},
+                        {"t-Value_Separate", t.tS}});
+        ExpectAgreesTo(out[0], 6,
+                       {{"Prob_(2-tail)_Pooled", tTwoTail(double(t.tP), double(t.nA + t.nB - 2))},
+                        {"Prob_(2-tail)_Separate", tTwoTail(double(t.tS), double(t.dfS))}});
     }
 }
 
@@ -676,9 +700,7 @@ TEST_F(AnovaTest, WholeNumbersBeyond2To53ThatDifferByOneAreTwoGroups) {
     vtest::ScenarioSpec s = vtest::ScenarioOn("G", "ANOVA", "Data", "Out", "Det");
     s.options = {{"GroupDetail", true}};
     s.fields = {{"K", "C"}, {"Y", "X"}};
-    std::string err;
-    ASSERT_TRUE(Run(Store(s), &err)) << err;
-    checkAnova(ReadTable("Out"), 0,
+    checkAnova(RunAndRead(s), 0,
                {{"Main Effects", 16, 1, 32}, {"Main: [K]", 16, 1, 32}, {"Residual", 1, 2, kNone}, {"Total", 17, 3, kNone}},
                2);
     auto det = ReadTable("Det");
@@ -699,10 +721,8 @@ TEST_F(AnovaTest, TTestWithMoreThanOneCompareFieldIsRefused) {
 
 TEST_F(AnovaTest, TTestWithHugeWeightsKeepsTheSeparateDegreesOfFreedom) {
     // Group A: 2, 4, 9 with weights 1, 2, 1 times c; group B: 3, 5, 6, 8 with
-    // weights 2, 1, 1, 2 times c. The textbook forms, taken in long double
-    // (whose range holds c² and c⁻²): v = M2/(W − 1), pooled
-    // sp² = (M2a + M2b)/(Wa + Wb − 2), separate df (Welch)
-    // (qa + qb)²/(qa²/(Wa − 1) + qb²/(Wb − 1)) with q = v/W. With c = 1e200
+    // weights 2, 1, 1, 2 times c. The textbook forms (twoSample), taken in
+    // long double (whose range holds c² and c⁻²). With c = 1e200
     // the squares qa² (near 1e-400) underflowed to 0, the separate degrees of
     // freedom came out 0/0, and the run failed ("Numeric field overflow.").
     const struct {
@@ -712,37 +732,16 @@ TEST_F(AnovaTest, TTestWithHugeWeightsKeepsTheSeparateDegreesOfFreedom) {
     for (const double c : {1e200, 1e300}) {
         SCOPED_TRACE(c);
         std::vector<Rec> rs;
-        long double W[2] = {0, 0}, S[2] = {0, 0};
-        for (const auto& d : data) {
-            rs.push_back({"", d.group, 0, d.y, d.k * c});
-            const int g = d.group[0] - 'A';
-            W[g] += d.k * static_cast<long double>(c);
-            S[g] += d.k * static_cast<long double>(c) * d.y;
-        }
-        long double mean[2] = {S[0] / W[0], S[1] / W[1]}, M2[2] = {0, 0};
-        for (const auto& d : data) {
-            const int g = d.group[0] - 'A';
-            M2[g] += d.k * static_cast<long double>(c) * (d.y - mean[g]) * (d.y - mean[g]);
-        }
-        const long double vA = M2[0] / (W[0] - 1), vB = M2[1] / (W[1] - 1);
-        const long double sp2 = (M2[0] + M2[1]) / (W[0] + W[1] - 2);
-        const long double diff = mean[0] - mean[1];
-        const long double qa = vA / W[0], qb = vB / W[1];
-        const long double dfS = (qa + qb) * (qa + qb) / (qa * qa / (W[0] - 1) + qb * qb / (W[1] - 1));
+        for (const auto& d : data) rs.push_back({"", d.group, 0, d.y, d.k * c});
+        auto g = split(rs, 1);
+        const TwoSample t = twoSample(sums(g[{"A", 0}]), sums(g[{"B", 0}]));
         auto out = runOn(rs, "Two Sample t-Test", {{"A", "C"}, {"Y", "X"}, {"W", "W"}});
         ASSERT_EQ(out.size(), 1u);
-        const OutRow& r = out[0];
-        auto agrees = [&](const char* column, long double want, int digits) {
-            EXPECT_TRUE(AgreesTo(static_cast<double>(want), r.Num(column), digits)) << column;
-        };
-        agrees("Mean_Diff", diff, 14);
-        agrees("StdDeviation-1", std::sqrt(vA), 13);
-        agrees("StdDeviation-2", std::sqrt(vB), 13);
-        agrees("StdError-2", std::sqrt(vB / W[1]), 13);
-        agrees("DF_Pooled", W[0] + W[1] - 2, 14);
-        agrees("t-Value_Pooled", diff / std::sqrt(sp2 / W[0] + sp2 / W[1]), 13);
-        agrees("DF_Separate", dfS, 13);
-        agrees("t-Value_Separate", diff / std::sqrt(qa + qb), 13);
+        ExpectAgreesTo(out[0], 14, {{"Mean_Diff", t.diff}, {"DF_Pooled", t.nA + t.nB - 2}});
+        ExpectAgreesTo(out[0], 13,
+                       {{"StdDeviation-1", std::sqrt(t.vA)}, {"StdDeviation-2", std::sqrt(t.vB)},
+                        {"StdError-2", std::sqrt(t.vB / t.nB)}, {"t-Value_Pooled", t.tP}, {"DF_Separate", t.dfS},
+                        {"t-Value_Separate", t.tS}});
     }
 }
 
@@ -803,25 +802,21 @@ TEST_F(AnovaTest, TTestOfMeansFurtherApartThanADoubleReachesKeepsT) {
     // difference of the means, about -2.83e308, lies beyond a double and is
     // left Null; the deviations, errors, t and degrees of freedom do not.
     // The run failed ("Numeric field overflow."). Expected: long double
-    // sums, whose range holds every one.
-    const long double a[] = {-1.7e308L, -1.5e308L, -1.2e308L}, b[] = {1e308L, 1.4e308L, 1.7e308L};
+    // sums (sums, twoSample), whose range holds every one.
     std::vector<Rec> recs;
-    for (long double v : a) recs.push_back({"", "A", 0, static_cast<double>(v)});
-    for (long double v : b) recs.push_back({"", "B", 0, static_cast<double>(v)});
-    long double ma = 0, mb = 0, ssa = 0, ssb = 0;
-    for (int i = 0; i < 3; ++i) ma += a[i] / 3, mb += b[i] / 3;
-    for (int i = 0; i < 3; ++i) ssa += (a[i] - ma) * (a[i] - ma), ssb += (b[i] - mb) * (b[i] - mb);
-    const long double va = ssa / 2, vb = ssb / 2, sp2 = (ssa + ssb) / 4;
-    const long double tP = (ma - mb) / std::sqrt(sp2 / 3 + sp2 / 3), tS = (ma - mb) / std::sqrt(va / 3 + vb / 3);
-    const long double q = va / 3 + vb / 3, dfS = q * q / ((va / 3) * (va / 3) / 2 + (vb / 3) * (vb / 3) / 2);
+    for (double v : {-1.7e308, -1.5e308, -1.2e308}) recs.push_back({"", "A", 0, v});
+    for (double v : {1e308, 1.4e308, 1.7e308}) recs.push_back({"", "B", 0, v});
+    auto g = split(recs, 1);
+    const Sums A = sums(g[{"A", 0}]), B = sums(g[{"B", 0}]);
+    const TwoSample t = twoSample(A, B);
     auto out = runOn(recs, "Two Sample t-Test", {{"A", "C"}, {"Y", "X"}});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(out[0].IsNull("Mean_Diff"));
-    for (auto [col, v] : std::vector<std::pair<const char*, long double>>{
-             {"Mean-1", ma}, {"Mean-2", mb}, {"StdDeviation-1", std::sqrt(va)}, {"StdDeviation-2", std::sqrt(vb)},
-             {"DF_Pooled", 4}, {"t-Value_Pooled", tP}, {"DF_Separate", dfS}, {"t-Value_Separate", tS}})
-        EXPECT_TRUE(AgreesTo(static_cast<double>(v), out[0].Num(col), 12)) << col;
-    EXPECT_TRUE(AgreesTo(tTwoTail(static_cast<double>(tP), 4), out[0].Num("Prob_(2-tail)_Pooled"), 6));
+    ExpectAgreesTo(out[0], 12,
+                   {{"Mean-1", A.mean}, {"Mean-2", B.mean}, {"StdDeviation-1", std::sqrt(t.vA)},
+                    {"StdDeviation-2", std::sqrt(t.vB)}, {"DF_Pooled", 4}, {"t-Value_Pooled", t.tP}, {"DF_Separate", t.dfS},
+                    {"t-Value_Separate", t.tS}});
+    EXPECT_TRUE(AgreesTo(tTwoTail(double(t.tP), 4), out[0].Num("Prob_(2-tail)_Pooled"), 6));
 }
 
 TEST_F(AnovaTest, FOfGroupsFurtherApartThanADoubleReachesIsWritten) {
@@ -892,17 +887,8 @@ TEST_F(AnovaTest, MoreRowsThanTheIndexColumnCountsFailNamingTheCompareFieldsAndT
             rows.push_back(row);
         }
         MakeTable("Data" + n, columns, rows);
-        MakeTable("Out" + n, {{"Old", dbDouble}}, {{7.0}});
-        std::string err;
-        const bool ok = Run(Store(s), &err);
-        const auto out = ReadTable("Out" + n);
-        if (*c.message) {
-            EXPECT_FALSE(ok) << c.fields;
-            EXPECT_EQ(err, c.message);
-            ASSERT_EQ(out.size(), 1u);
-            EXPECT_EQ(out[0].Num("Old"), 7.0) << "the previous output stays";
-        } else {
-            ASSERT_TRUE(ok) << err;
+        const auto out = runOver(s, "Out" + n, c.message, n + " fields");
+        if (!*c.message) {
             ASSERT_EQ(out.size(), 32645u);
             for (std::size_t i = 0; i < out.size(); ++i)
                 if (out[i].Num("Index") != double(i + 1)) {
@@ -973,27 +959,18 @@ TEST_F(AnovaTest, ACompareFieldOfMoreValuesThanAGroupNumberCountsFailsNamingTheF
             MakeTable("Values" + n, {{"C", dbLong}, {"Y", dbDouble}}, rows);
         }
         const std::string out = std::string(c.type) == "ANOVA" ? "Anova" + n : "TTest" + n;
-        MakeTable(out, {{"Old", dbDouble}}, {{7.0}});
         vtest::ScenarioSpec s = vtest::ScenarioOn("G", c.type, "Values" + n, out);
         s.options = {{"GroupIgnoreBlanks", true}};
         s.fields = {{"C", "C"}, {"Y", "X"}};
-        std::string err;
-        const bool ok = Run(Store(s), &err);
-        const auto written = ReadTable(out);
-        if (*c.message) {
-            EXPECT_FALSE(ok) << c.type;
-            EXPECT_EQ(err, c.message);
-            ASSERT_EQ(written.size(), 1u) << c.type;
-            EXPECT_EQ(written[0].Num("Old"), 7.0) << "the previous output stays";
-        } else if (std::string(c.type) == "ANOVA") {
-            ASSERT_TRUE(ok) << err;
+        const auto written = runOver(s, out, c.message, out);
+        if (*c.message) continue;
+        if (std::string(c.type) == "ANOVA") {
             ASSERT_EQ(written.size(), 4u);
             const double N = c.values + 2, K = c.values;
             const double df[] = {K - 1, K - 1, N - K, N - 1};
             for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(written[r].Num("DF"), df[r]) << "row " << r;
             EXPECT_EQ(written[2].Num("Sum_of_Squares"), 10.0);
         } else {
-            ASSERT_TRUE(ok) << err;
             ASSERT_EQ(written.size(), 1u);
             EXPECT_EQ(written[0].Num("Mean-1"), 2.0);
             EXPECT_EQ(written[0].Num("Mean-2"), 4.0);

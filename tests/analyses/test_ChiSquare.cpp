@@ -43,13 +43,6 @@ struct Detail {
 
 class ChiSquareTest : public AnalysisTest {
 protected:
-    bool run(const vtest::ScenarioSpec& spec) {
-        std::string err;
-        bool ok = Run(Store(spec), &err);
-        EXPECT_TRUE(ok) << err;
-        return ok;
-    }
-
     static void checkSummary(const OutRow& r, const Summary& x, const std::string& what) {
         if (!x.group.IsEmpty()) {
             EXPECT_TRUE(NamesEqual(r["G"].ToString(), x.group.ToString())) << what;
@@ -106,11 +99,9 @@ TEST_F(ChiSquareTest, SummaryAndDetailOfGroupedCounts) {
     MakeTable("Data", {{"G", dbText, 5}, {"C", dbText, 10}},
               repeated({{"a", "red", 5}, {"b", "green", 2}, {"a", "green", 3}, {"c", "blue", 4}, {"a", "blue", 1},
                         {"b", "red", 2}}));
-    ASSERT_TRUE(run(chiSpec({{"G", "G"}, {"C", "C"}}, false, true, false)));
-
+    auto sum = RunAndRead(chiSpec({{"G", "G"}, {"C", "C"}}, false, true, false));
     EXPECT_EQ(ColumnNames("Sum"),
               (std::vector<std::string>{"G", "DataField", "Count", "Groups", "Expected", "Chi-Square", "DF", "Prob"}));
-    auto sum = ReadTable("Sum");
     ASSERT_EQ(sum.size(), 3u);
     checkSummary(sum[0], {"a", 9, 3, 3, 8.0 / 3, 2}, "a");
     checkSummary(sum[1], {"b", 4, 2, 2, 0, 1}, "b");
@@ -139,10 +130,9 @@ TEST_F(ChiSquareTest, AbsentCategoriesAddTheirExpectedValueToTheStatistic) {
 
     // E = 6/5; present: (1.2 − 4)² + 2·0.2² over 1.2 = 6.6; absent B and D add 1.2 each.
     for (bool detail : {true, false}) {
-        ASSERT_TRUE(run(chiSpec({{"G", "G"}, {"C", "C"}}, true, detail, false)));
+        auto sum = RunAndRead(chiSpec({{"G", "G"}, {"C", "C"}}, true, detail, false));
         EXPECT_EQ(ColumnNames("Sum"), (std::vector<std::string>{"G", "DataField", "Count", "Groups", "MissingGroups",
                                                                  "Expected", "Chi-Square", "DF", "Prob"}));
-        auto sum = ReadTable("Sum");
         ASSERT_EQ(sum.size(), 2u);
         const std::string what = detail ? "with detail" : "without detail";
         checkSummary(sum[0], {"x", 10, 5, 2, 0, 4}, "x " + what);
@@ -164,8 +154,7 @@ TEST_F(ChiSquareTest, ZeroAndNegativeWeightsAreLeftOutOfTheCounts) {
     MakeTable("Data", {{"C", dbText, 10}, {"Wt", dbDouble}},
               {{"red", 2.5}, {"red", 1.5}, {"green", 4.0}, {"blue", 0.0}, {"blue", -3.0}, {"yellow", Variant::Null()},
                {"green", 0.0}});
-    ASSERT_TRUE(run(chiSpec({{"C", "C"}, {"Wt", "W"}}, true, true, false)));
-    auto sum = ReadTable("Sum");
+    auto sum = RunAndRead(chiSpec({{"C", "C"}, {"Wt", "W"}}, true, true, false));
     ASSERT_EQ(sum.size(), 1u);
     checkSummary(sum[0], {Variant(), 8, 2, 4, 0, 1}, "weighted");
     EXPECT_EQ(sum[0].Num("MissingGroups"), 0.0); // blue and yellow are no categories
@@ -178,8 +167,7 @@ TEST_F(ChiSquareTest, ZeroAndNegativeWeightsAreLeftOutOfTheCounts) {
     vtest::ScenarioSpec s = chiSpec({{"C", "C"}, {"Wt", "W"}}, false, false, false, "Sum2");
     s.missingType = "1";
     s.missingEqual = 4.0;
-    ASSERT_TRUE(run(s));
-    auto eq = ReadTable("Sum2");
+    auto eq = RunAndRead(s);
     ASSERT_EQ(eq.size(), 1u);
     checkSummary(eq[0], {Variant(), 4, 1, 4, 0, 0}, "equal rule");
 }
@@ -196,8 +184,7 @@ TEST_F(ChiSquareTest, TheStatisticOfWeightsNear1eMinus300Or1e200IsThatOfTheCount
         MakeTable(table, {{"C", dbText, 10}, {"Wt", dbDouble}}, {{"u", 3 * c}, {"u", 4 * c}, {"v", 5 * c}});
         vtest::ScenarioSpec s = chiSpec({{"C", "C"}, {"Wt", "W"}}, false, true, false, "S" + table, "D" + table);
         s.inputTable = table;
-        ASSERT_TRUE(run(s));
-        auto sum = ReadTable("S" + table);
+        auto sum = RunAndRead(s);
         ASSERT_EQ(sum.size(), 1u);
         EXPECT_TRUE(AgreesTo(c / 3, sum[0].Num("Chi-Square"), 14));
         EXPECT_TRUE(AgreesTo(chiTail(c / 3, 1), sum[0].Num("Prob"), 6));
@@ -210,8 +197,7 @@ TEST_F(ChiSquareTest, TheStatisticOfWeightsNear1eMinus300Or1e200IsThatOfTheCount
 TEST_F(ChiSquareTest, BlanksFormACategoryUnlessIgnored) {
     MakeTable("Data", {{"C", dbText, 10}},
               {{Variant("x")}, {Variant::Null()}, {Variant("y")}, {Variant::Null()}, {Variant("x")}, {Variant::Null()}});
-    ASSERT_TRUE(run(chiSpec({{"C", "C"}}, false, true, false)));
-    auto sum = ReadTable("Sum");
+    auto sum = RunAndRead(chiSpec({{"C", "C"}}, false, true, false));
     ASSERT_EQ(sum.size(), 1u);
     checkSummary(sum[0], {Variant(), 6, 3, 2, 1, 2}, "blanks included");
     auto det = ReadTable("Det");
@@ -220,8 +206,7 @@ TEST_F(ChiSquareTest, BlanksFormACategoryUnlessIgnored) {
     checkDetail(det[1], "C", {"x", 2, 2, 6, 5}, "x");
     checkDetail(det[2], "C", {"y", 1, 2, 6, 6}, "y");
 
-    ASSERT_TRUE(run(chiSpec({{"C", "C"}}, false, true, true, "Sum2", "Det2")));
-    auto ignored = ReadTable("Sum2");
+    auto ignored = RunAndRead(chiSpec({{"C", "C"}}, false, true, true, "Sum2", "Det2"));
     ASSERT_EQ(ignored.size(), 1u);
     checkSummary(ignored[0], {Variant(), 3, 2, 1.5, 1.0 / 3, 1}, "blanks ignored");
     EXPECT_EQ(ReadTable("Det2").size(), 2u);
@@ -235,8 +220,7 @@ TEST_F(ChiSquareTest, MissingValueRuleAppliesToNumericFieldsAndTextFieldsLoseOnl
     vtest::ScenarioSpec s = chiSpec({{"N", "C"}, {"T", "C"}}, false, true, false);
     s.missingType = "1";
     s.missingEqual = -9.0;
-    ASSERT_TRUE(run(s));
-    auto sum = ReadTable("Sum");
+    auto sum = RunAndRead(s);
     ASSERT_EQ(sum.size(), 2u);
     EXPECT_EQ(sum[0]["DataField"].ToString(), "N");
     checkSummary(sum[0], {Variant(), 3, 2, 1.5, 1.0 / 3, 1}, "N");
@@ -283,8 +267,7 @@ TEST_F(ChiSquareTest, A64BitWholeNumberFieldLosesItsMissingValuesAsEveryNumberFi
         s.inputTable = table;
         s.missingType = "1";
         s.missingEqual = 9.0;
-        ASSERT_TRUE(run(s)) << c.why;
-        auto sum = ReadTable(out);
+        auto sum = RunAndRead(s);
         ASSERT_EQ(sum.size(), 1u) << c.why;
         checkSummary(sum[0], {Variant(), 3, 2, 1.5, 1.0 / 3, 1}, c.why);
     }
@@ -296,8 +279,7 @@ TEST_F(ChiSquareTest, CategoryListAndCountsFollowOneExplicitOrder) {
     // differ only in case are one.
     MakeTable("Data", {{"G", dbText, 5}, {"C", dbText, 10}},
               pairs({{"g2", "kiwi"}, {"g1", "pear"}, {"g1", "Apple"}, {"g2", "FIG"}, {"g1", "fig"}, {"g1", "apple"}}));
-    ASSERT_TRUE(run(chiSpec({{"G", "G"}, {"C", "C"}}, true, true, false)));
-    auto sum = ReadTable("Sum");
+    auto sum = RunAndRead(chiSpec({{"G", "G"}, {"C", "C"}}, true, true, false));
     ASSERT_EQ(sum.size(), 2u);
     checkSummary(sum[0], {"g1", 4, 4, 1, 2, 3}, "g1");
     checkSummary(sum[1], {"g2", 2, 4, 0.5, 2, 3}, "g2");
@@ -377,9 +359,7 @@ TEST_F(ChiSquareTest, DetailsOfCompareFieldsOfDifferentTypesHoldEveryValue) {
         chi.inputTable = table;
         for (const auto& [spec, countColumn] : {std::pair{chi, "Observed"}, std::pair{anova, "Count"}}) {
             SCOPED_TRACE(std::string(c.why) + ", " + spec.subType);
-            std::string err;
-            ASSERT_TRUE(Run(Store(spec), &err)) << err;
-            auto rows = ReadTable(spec.outputTable2);
+            auto rows = RunAndRead(spec, spec.outputTable2);
             ASSERT_EQ(rows.size(), c.values.size());
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 EXPECT_EQ(rows[i]["Compare_Value"].ToString(), c.values[i]) << "row " << i;

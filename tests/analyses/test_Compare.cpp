@@ -3,6 +3,7 @@
 // test (Exact.h) and the closed-form t probabilities for few degrees of freedom.
 #include "AnalysisFixture.h"
 #include "Exact.h"
+#include "OutputCells.h"
 #include "analyses/descriptive/CCompare.h"
 #include "support/AnalysisSeam.h"
 
@@ -10,6 +11,7 @@
 
 using namespace dao;
 using namespace atest;
+using cells::ExpectAgreesTo;
 
 namespace {
 
@@ -24,19 +26,31 @@ vtest::ScenarioSpec compareSpec(const std::vector<vtest::ScenarioFieldRow>& fiel
     return s;
 }
 
-class CompareTest : public AnalysisTest {};
+class CompareTest : public cells::CellsTest {
+protected:
+    // X against Y (weighted by the third value of each record, when given)
+    // on a table of its own, into an output table of its own.
+    std::vector<OutRow> compareXY(const std::vector<Row>& data, bool weighted = false) {
+        const std::string table = Numbered("Data");
+        std::vector<Column> columns = {{"X", dbDouble}, {"Y", dbDouble}};
+        std::vector<vtest::ScenarioFieldRow> fields = {{"X", "X"}, {"Y", "Y"}};
+        if (weighted) {
+            columns.push_back({"Wt", dbDouble});
+            fields.push_back({"Wt", "W"});
+        }
+        MakeTable(table, columns, data);
+        return RunAndRead(compareSpec(fields, Numbered("Out"), table));
+    }
+};
 
 // Checks every statistic column of a row against the exact pair statistics.
 void expectPair(const OutRow& r, const ExactPairStats& e, int df, int digits, const std::string& what) {
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanX), r.Num("MeanX"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanY), r.Num("MeanY"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff), r.Num("MeanDiff"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(e.varDiff)), r.Num("StdDevDiff"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.covariance), r.Num("Covariance"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.correlation), r.Num("Correlation"), digits)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.rSquare), r.Num("R-Square"), digits)) << what;
+    ExpectAgreesTo(r, digits,
+                   {{"MeanX", e.meanX}, {"MeanY", e.meanY}, {"MeanDiff", e.meanDiff}, {"StdDevDiff", std::sqrt(e.varDiff)},
+                    {"Covariance", e.covariance}, {"Correlation", e.correlation}, {"R-Square", e.rSquare},
+                    {"Paired_t-Value", e.t}},
+                   what);
     EXPECT_EQ(r.Num("T-DF"), static_cast<double>(e.W - 1)) << what;
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.t), r.Num("Paired_t-Value"), digits)) << what;
     if (df <= 3) {
         const double p = static_cast<double>(TTwoTailed(e.t, df));
         EXPECT_TRUE(AgreesTo(p, r.Num("Prob_(2-tail)"), 9)) << what;
@@ -108,11 +122,8 @@ TEST_F(CompareTest, EdgeCasesLeaveTheUndefinedColumnsNull) {
         // No usable record: weight 0 and a Null Y: everything Null.
         {"nothing usable", {{4.0, 1.0, 0.0}, {4.0, Variant::Null(), 1.0}}, 0, nan, nan, true, true, true, true, nan},
     };
-    int k = 0;
     for (const auto& c : cases) {
-        std::string table = "Data" + std::to_string(++k), out = "Out" + std::to_string(k);
-        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}, {"Wt", dbDouble}}, c.data);
-        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}, {"Wt", "W"}}, out, table));
+        auto rows = compareXY(c.data, true);
         ASSERT_EQ(rows.size(), 1u) << c.name;
         const OutRow& r = rows[0];
         EXPECT_EQ(r.Num("Count_of_Y"), c.count) << c.name;
@@ -138,9 +149,7 @@ TEST_F(CompareTest, EdgeCasesLeaveTheUndefinedColumnsNull) {
 TEST_F(CompareTest, ComparisonCountsAddFractionalWeightsUnrounded) {
     // Three records of weight 0.5 with X < Y add up to 1.5 (rounding after
     // each addition would leave 0); one of weight 1.5 with X = Y is 1.5, not 2.
-    MakeTable("Data", {{"X", dbDouble}, {"Y", dbDouble}, {"Wt", dbDouble}},
-              {{1.0, 2.0, 0.5}, {1.0, 3.0, 0.5}, {2.0, 5.0, 0.5}, {4.0, 4.0, 1.5}});
-    auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}, {"Wt", "W"}}, "Out"));
+    auto rows = compareXY({{1.0, 2.0, 0.5}, {1.0, 3.0, 0.5}, {2.0, 5.0, 0.5}, {4.0, 4.0, 1.5}}, true);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Num("Count<Y"), 1.5);
     EXPECT_EQ(rows[0].Num("Count=Y"), 1.5);
@@ -157,8 +166,7 @@ TEST_F(CompareTest, DataFarFromZeroKeepTheirDigits) {
     std::vector<Row> data;
     for (std::size_t i = 0; i < x.size(); ++i)
         data.push_back({Variant(100000000.0 + static_cast<double>(x[i]) / 10), Variant(100000000.0 + static_cast<double>(y[i]) / 10)});
-    MakeTable("Data", {{"X", dbDouble}, {"Y", dbDouble}}, data);
-    auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, "Out"));
+    auto rows = compareXY(data);
     ASSERT_EQ(rows.size(), 1u);
     ExactPairStats e = ExactPair(x, y, 1);
     e.meanX += 100000000;
@@ -180,16 +188,13 @@ TEST_F(CompareTest, AYOfARecordWithoutXLeavesThePairsDigits) {
     } cases[] = {{"1e12 after the pair", 1e12, false},
                  {"-1e15 before the pair", -1e15, true},
                  {"123456789012.5 before the pair", 123456789012.5, true}};
-    int k = 0;
     for (const auto& c : cases) {
         std::vector<Row> data;
         if (c.first) data.push_back({Variant::Null(), Variant(c.farY)});
         for (std::size_t i = 0; i < x.size(); ++i)
             data.push_back({Variant(static_cast<double>(x[i]) / 10), Variant(static_cast<double>(y[i]) / 10)});
         if (!c.first) data.push_back({Variant::Null(), Variant(c.farY)});
-        const std::string table = "Far" + std::to_string(++k), out = "FarOut" + std::to_string(k);
-        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}}, data);
-        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, out, table));
+        auto rows = compareXY(data);
         ASSERT_EQ(rows.size(), 1u) << c.why;
         EXPECT_EQ(rows[0].Num("Missing"), 1.0) << c.why;
         expectPair(rows[0], ExactPair(x, y, 1), 5, 13, c.why);
@@ -205,16 +210,13 @@ TEST_F(CompareTest, DataNear1e300KeepTheirDeviationCorrelationAndT) {
     std::vector<Row> data;
     for (std::size_t i = 0; i < x.size(); ++i)
         data.push_back({Variant(std::stod(std::to_string(x[i]) + "e-300")), Variant(std::stod(std::to_string(y[i]) + "e-300"))});
-    MakeTable("Data", {{"X", dbDouble}, {"Y", dbDouble}}, data);
-    auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, "Out"));
+    auto rows = compareXY(data);
     ASSERT_EQ(rows.size(), 1u);
     const ExactPairStats e = ExactPair(x, y, 300);
     const auto& r = rows[0];
-    EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(e.varDiff)), r.Num("StdDevDiff"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.correlation), r.Num("Correlation"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.rSquare), r.Num("R-Square"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.t), r.Num("Paired_t-Value"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff), r.Num("MeanDiff"), 13));
+    ExpectAgreesTo(r, 13,
+                   {{"StdDevDiff", std::sqrt(e.varDiff)}, {"Correlation", e.correlation}, {"R-Square", e.rSquare},
+                    {"Paired_t-Value", e.t}, {"MeanDiff", e.meanDiff}});
     EXPECT_EQ(r.Num("Covariance"), 0.0);
 }
 
@@ -229,30 +231,23 @@ TEST_F(CompareTest, FieldsOfVeryDifferentSizesKeepTheirCorrelation) {
     struct Case {
         int ex, ey; // powers of ten of X and Y
     } cases[] = {{0, -300}, {-300, 0}};
-    int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ex);
         std::vector<Row> data;
         for (std::size_t i = 0; i < x.size(); ++i)
             data.push_back({Variant(std::stod(std::to_string(x[i]) + "e" + std::to_string(c.ex))),
                             Variant(std::stod(std::to_string(y[i]) + "e" + std::to_string(c.ey)))});
-        const std::string table = "Data" + std::to_string(++k), out = "Out" + std::to_string(k);
-        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}}, data);
-        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, out, table));
+        auto rows = compareXY(data);
         ASSERT_EQ(rows.size(), 1u);
         const auto& r = rows[0];
         const ExactPairStats e = ExactPair(x, y, 0);
         // The difference is the large field's (less the small one: −Y when X is small).
         const ExactPairStats d = c.ex == 0 ? ExactPair(x, none, 0) : ExactPair(none, y, 0);
         const long double small = 1e-300L;
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.correlation), r.Num("Correlation"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.rSquare), r.Num("R-Square"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.covariance * small), r.Num("Covariance"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(c.ex == 0 ? e.meanX : e.meanX * small), r.Num("MeanX"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(c.ey == 0 ? e.meanY : e.meanY * small), r.Num("MeanY"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(d.meanDiff), r.Num("MeanDiff"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(d.varDiff)), r.Num("StdDevDiff"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(d.t), r.Num("Paired_t-Value"), 13));
+        ExpectAgreesTo(r, 13,
+                       {{"Correlation", e.correlation}, {"R-Square", e.rSquare}, {"Covariance", e.covariance * small},
+                        {"MeanX", c.ex == 0 ? e.meanX : e.meanX * small}, {"MeanY", c.ey == 0 ? e.meanY : e.meanY * small},
+                        {"MeanDiff", d.meanDiff}, {"StdDevDiff", std::sqrt(d.varDiff)}, {"Paired_t-Value", d.t}});
     }
 }
 
@@ -303,28 +298,21 @@ TEST_F(CompareTest, HugeWeightsKeepTheCovarianceCorrelationAndT) {
     const ExactPairStats e = ExactPair(x, y, 0, k);
     ASSERT_EQ(e.W, 9);
     const long double popCov = e.covariance * (e.W - 1) / e.W, popVarDiff = e.varDiff * (e.W - 1) / e.W;
-    int n = 0;
     for (const auto& [c, s] : {std::pair{1e200, 1.0}, std::pair{1e300, 1.0}, std::pair{1e300, 1e-300}}) {
         SCOPED_TRACE(testing::Message() << c << " on values times " << s);
         std::vector<Row> data;
         for (std::size_t i = 0; i < x.size(); ++i)
             data.push_back({Variant(static_cast<double>(x[i]) * s), Variant(static_cast<double>(y[i]) * s),
                             Variant(static_cast<double>(k[i]) * c)});
-        const std::string table = "Heavy" + std::to_string(++n), out = "Out" + std::to_string(n);
-        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}, {"Wt", dbDouble}}, data);
-        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}, {"Wt", "W"}}, out, table));
+        auto rows = compareXY(data, true);
         ASSERT_EQ(rows.size(), 1u);
         const auto& r = rows[0];
         const long double W = 9.0L * c;
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff * s), r.Num("MeanDiff"), 14));
-        if (s == 1) {
-            EXPECT_TRUE(AgreesTo(static_cast<double>(popCov), r.Num("Covariance"), 13));
-        }
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.correlation), r.Num("Correlation"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.rSquare), r.Num("R-Square"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(popVarDiff) * s), r.Num("StdDevDiff"), 13));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(W), r.Num("T-DF"), 14));
-        EXPECT_TRUE(AgreesTo(static_cast<double>(e.meanDiff / std::sqrt(popVarDiff / W)), r.Num("Paired_t-Value"), 13));
+        ExpectAgreesTo(r, 14, {{"MeanDiff", e.meanDiff * s}, {"T-DF", W}});
+        if (s == 1) ExpectAgreesTo(r, 13, {{"Covariance", popCov}});
+        ExpectAgreesTo(r, 13,
+                       {{"Correlation", e.correlation}, {"R-Square", e.rSquare}, {"StdDevDiff", std::sqrt(popVarDiff) * s},
+                        {"Paired_t-Value", e.meanDiff / std::sqrt(popVarDiff / W)}});
         // t near 1e100: no probability a double holds above 0.
         EXPECT_EQ(r.Num("Prob_(2-tail)"), 0.0);
     }
@@ -343,9 +331,7 @@ TEST_F(CompareTest, ACovarianceNearOrBeyondTheLargestDoubleIsWrittenOrLeftNullNo
         SCOPED_TRACE(scale);
         std::vector<Row> data;
         for (int i = 0; i < 6; ++i) data.push_back({Variant(x[i] * scale), Variant(y[i] * scale)});
-        const std::string table = scale < 1e154 ? "BigData" : "HugeData";
-        MakeTable(table, {{"X", dbDouble}, {"Y", dbDouble}}, data);
-        auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, table + "Out", table));
+        auto rows = compareXY(data);
         ASSERT_EQ(rows.size(), 1u);
         if (scale < 1e154) {
             EXPECT_TRUE(AgreesTo(16.0 / 5 * 2.5e307, rows[0].Num("Covariance"), 13));
@@ -365,7 +351,6 @@ TEST_F(CompareTest, ValuesSpanningBeyondADoubleKeepTheirMeansCovarianceAndT) {
     const long double x[] = {-1.5e308L, -1e308L, 1e308L, 1.7e308L}, y[] = {0.5, 1, 1.5, 2};
     std::vector<Row> data;
     for (int i = 0; i < 4; ++i) data.push_back({Variant(static_cast<double>(x[i])), Variant(static_cast<double>(y[i]))});
-    MakeTable("Span", {{"X", dbDouble}, {"Y", dbDouble}}, data);
     long double mx = 0, my = 0;
     for (int i = 0; i < 4; ++i) mx += x[i] / 4, my += y[i] / 4;
     long double cxy = 0, cyy = 0, cdd = 0;
@@ -377,17 +362,15 @@ TEST_F(CompareTest, ValuesSpanningBeyondADoubleKeepTheirMeansCovarianceAndT) {
     }
     long double cxx = 0;
     for (int i = 0; i < 4; ++i) cxx += (x[i] - mx) * (x[i] - mx);
-    auto rows = RunAndRead(compareSpec({{"X", "X"}, {"Y", "Y"}}, "SpanOut", "Span"));
+    auto rows = compareXY(data);
     ASSERT_EQ(rows.size(), 1u);
     const auto& r = rows[0];
     EXPECT_EQ(r.Num("Count<Y"), 2.0);
     EXPECT_EQ(r.Num("Count>Y"), 2.0);
-    EXPECT_TRUE(AgreesTo(static_cast<double>(mx), r.Num("MeanX"), 14));
-    EXPECT_TRUE(AgreesTo(1.25, r.Num("MeanY"), 15));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(md), r.Num("MeanDiff"), 14));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(cdd / 3)), r.Num("StdDevDiff"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(cxy / 3), r.Num("Covariance"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(cxy / std::sqrt(cxx * cyy)), r.Num("Correlation"), 13));
-    EXPECT_TRUE(AgreesTo(static_cast<double>(md / std::sqrt(cdd / 3 / 4)), r.Num("Paired_t-Value"), 13));
+    ExpectAgreesTo(r, 14, {{"MeanX", mx}, {"MeanDiff", md}});
+    ExpectAgreesTo(r, 15, {{"MeanY", 1.25}});
+    ExpectAgreesTo(r, 13,
+                   {{"StdDevDiff", std::sqrt(cdd / 3)}, {"Covariance", cxy / 3}, {"Correlation", cxy / std::sqrt(cxx * cyy)},
+                    {"Paired_t-Value", md / std::sqrt(cdd / 3 / 4)}});
     EXPECT_EQ(r.Num("T-DF"), 3.0);
 }

@@ -17,6 +17,11 @@ namespace {
 struct XRec {
     Variant g, r, c, x, w;
 };
+// A record of no group in row r and column c.
+XRec cell(const Variant& r, const Variant& c, const Variant& x, const Variant& w = 1.0) { return {Variant::Null(), r, c, x, w}; }
+
+// The fields of most scenarios: rows R, columns C, data X.
+const std::vector<vtest::ScenarioFieldRow> kRCX = {{"R", "G"}, {"C", "C"}, {"X", "X"}};
 
 vtest::ScenarioSpec xtabSpec(const std::string& letter, const std::string& switches,
                              const std::vector<vtest::ScenarioFieldRow>& fields, const std::string& out2 = "Chi") {
@@ -62,6 +67,13 @@ protected:
         scenario.outputTable1 = "Out" + std::to_string(m_outputs++);
         return run(scenario, scenario.outputTable1);
     }
+    // The cells of `letter` over `table` (no switches) into an output table of its own.
+    std::vector<OutRow> runOn(const std::string& table, const char* letter,
+                              const std::vector<vtest::ScenarioFieldRow>& fields = kRCX) {
+        vtest::ScenarioSpec spec = xtabSpec(letter, "NNNNNN", fields);
+        spec.inputTable = table;
+        return runIntoNewTable(spec);
+    }
     int m_outputs = 0;
     static const OutRow* find(const std::vector<OutRow>& rows, const std::string& type, const std::string& r) {
         for (const auto& row : rows)
@@ -72,14 +84,11 @@ protected:
     }
 };
 
-// The fields of most scenarios: rows R, columns C, data X.
-const std::vector<vtest::ScenarioFieldRow> kRCX = {{"R", "G"}, {"C", "C"}, {"X", "X"}};
-
 // `n` records in each cell (r, c), every one of value x and weight 1.
 std::vector<XRec> cellCounts(const std::vector<std::tuple<const char*, const char*, int>>& cells, const Variant& x) {
     std::vector<XRec> v;
     for (const auto& [r, c, n] : cells)
-        for (int i = 0; i < n; ++i) v.push_back({Variant::Null(), r, c, x, 1.0});
+        for (int i = 0; i < n; ++i) v.push_back(cell(r, c, x));
     return v;
 }
 
@@ -88,7 +97,7 @@ std::vector<XRec> cellCounts(const std::vector<std::tuple<const char*, const cha
 std::vector<XRec> baseData() {
     std::vector<XRec> v;
     auto add = [&](const char* r, const char* c, std::vector<double> xs) {
-        for (double x : xs) v.push_back({Variant::Null(), r, c, x, 1.0});
+        for (double x : xs) v.push_back(cell(r, c, x));
     };
     add("r1", "a", {2, 4, 9});
     add("r2", "b", {3, 7});
@@ -203,8 +212,7 @@ TEST_P(CrosstabTest, EachOfTwoDataFieldsGetsItsOwnCells) {
 
 TEST_P(CrosstabTest, FirstAndLastFollowTheRowAndColumnOrder) {
     // One record per cell: r1: a 2, b 5; r2: a 1, b 3.
-    makeData({{Variant::Null(), "r2", "b", 3.0, 1.0}, {Variant::Null(), "r1", "a", 2.0, 1.0},
-              {Variant::Null(), "r2", "a", 1.0, 1.0}, {Variant::Null(), "r1", "b", 5.0, 1.0}});
+    makeData({cell("r2", "b", 3.0), cell("r1", "a", 2.0), cell("r2", "a", 1.0), cell("r1", "b", 5.0)});
     const struct {
         const char* letter;
         const char* label;
@@ -227,9 +235,7 @@ TEST_P(CrosstabTest, FirstAndLastFollowTheRowAndColumnOrder) {
 TEST_P(CrosstabTest, ZeroAndNegativeWeightsCountNowhereInTheGroupedQuery) {
     // The base data with weight 1, plus records whose weights must not count.
     auto recs = baseData();
-    recs.push_back({Variant::Null(), "r1", "a", 100.0, -2.0});
-    recs.push_back({Variant::Null(), "r1", "a", 50.0, 0.0});
-    recs.push_back({Variant::Null(), "r1", "a", 70.0, Variant::Null()});
+    recs.insert(recs.end(), {cell("r1", "a", 100.0, -2.0), cell("r1", "a", 50.0, 0.0), cell("r1", "a", 70.0, Variant::Null())});
     makeData(recs);
     const struct {
         const char* letter;
@@ -248,8 +254,7 @@ TEST_P(CrosstabTest, WeightsCountInEveryCellFunctionAsRepeatedRecords) {
     // row r1 adds 5 of weight 2 in column b (2, 4, 4, 4, 5, 5). By hand: cell
     // mean 14/4 = 3.5, Σw(x − mean)² = 2.25 + 0.75 = 3, variance 3/3 = 1; row
     // mean 24/6 = 4, Σw(x − mean)² = 4 + 0 + 2 = 6, variance 6/5.
-    makeData({{Variant::Null(), "r1", "a", 2.0, 1.0}, {Variant::Null(), "r1", "a", 4.0, 3.0},
-              {Variant::Null(), "r1", "b", 5.0, 2.0}});
+    makeData({cell("r1", "a", 2.0), cell("r1", "a", 4.0, 3.0), cell("r1", "b", 5.0, 2.0)});
     const struct {
         const char* letter;
         double cell, row;
@@ -270,9 +275,8 @@ TEST_P(CrosstabTest, WeightsCountInEveryCellFunctionAsRepeatedRecords) {
 
 TEST_P(CrosstabTest, VarianceKeepsItsDigitsFarFromZero) {
     // Cell values 10^12 + 2, + 4, + 9: variance 13; a cell summing to 0 has a variance too.
-    makeData({{Variant::Null(), "r", "a", 1e12 + 2, 1.0}, {Variant::Null(), "r", "a", 1e12 + 4, 1.0},
-              {Variant::Null(), "r", "a", 1e12 + 9, 1.0}, {Variant::Null(), "s", "a", -1.0, 1.0},
-              {Variant::Null(), "s", "a", 1.0, 1.0}});
+    makeData({cell("r", "a", 1e12 + 2), cell("r", "a", 1e12 + 4), cell("r", "a", 1e12 + 9), cell("s", "a", -1.0),
+              cell("s", "a", 1.0)});
     auto out = run(xtabSpec("V", "NNNNNN", kRCX));
     EXPECT_TRUE(AgreesTo(13, find(out, "Data: Var", "r")->Num("a"), 9));
     EXPECT_TRUE(AgreesTo(2, find(out, "Data: Var", "s")->Num("a"), 13));
@@ -292,20 +296,14 @@ TEST_P(CrosstabTest, TheSpreadOfValuesNear1eMinus300Or1e300IsNotWrittenAsZeroOrF
     for (double scale : {1e-300, 1e300}) {
         SCOPED_TRACE(scale);
         const std::string table = scale < 1 ? "Tiny" : "Huge";
-        makeData({{Variant::Null(), "r", "a", 2 * scale, 1.0}, {Variant::Null(), "r", "a", 4 * scale, 1.0},
-                  {Variant::Null(), "r", "a", 9 * scale, 1.0}, {Variant::Null(), "s", "a", 1 * scale, 1.0},
-                  {Variant::Null(), "s", "a", 3 * scale, 1.0}},
+        makeData({cell("r", "a", 2 * scale), cell("r", "a", 4 * scale), cell("r", "a", 9 * scale),
+                  cell("s", "a", 1 * scale), cell("s", "a", 3 * scale)},
                  table);
-        auto on = [&](const char* letter) {
-            vtest::ScenarioSpec spec = xtabSpec(letter, "NNNNNN", kRCX);
-            spec.inputTable = table;
-            return runIntoNewTable(spec);
-        };
-        auto sd = on("D");
+        auto sd = runOn(table, "D");
         EXPECT_TRUE(AgreesTo(std::sqrt(13.0) * scale, find(sd, "Data: StDev", "r")->Num("a"), 13));
         EXPECT_TRUE(AgreesTo(std::sqrt(2.0) * scale, find(sd, "Data: StDev", "s")->Num("a"), 13));
         EXPECT_TRUE(AgreesTo(std::sqrt(38.8 / 4) * scale, find(sd, "GROUP Total", "")->Num("a"), 13));
-        auto se = on("E");
+        auto se = runOn(table, "E");
         EXPECT_TRUE(AgreesTo(std::sqrt(13.0 / 3) * scale, find(se, "Data: StError", "r")->Num("a"), 13));
     }
 }
@@ -333,22 +331,17 @@ TEST_P(CrosstabTest, TheSpreadOfHugeWeightsIsNotOverflowedWhereCellsAreMerged) {
         SCOPED_TRACE(c);
         const std::string table = c < 1e250 ? "Heavy" : "Heavier";
         std::vector<XRec> recs;
-        for (const auto& v : values) recs.push_back({Variant::Null(), v.r, "a", v.x, v.k * c});
+        for (const auto& v : values) recs.push_back(cell(v.r, "a", v.x, v.k * c));
         makeData(recs, table);
         std::vector<vtest::ScenarioFieldRow> fields = kRCX;
         fields.push_back({"W", "W"});
-        auto on = [&](const char* letter) {
-            vtest::ScenarioSpec spec = xtabSpec(letter, "NNNNNN", fields);
-            spec.inputTable = table;
-            return runIntoNewTable(spec);
-        };
-        auto var = on("V");
+        auto var = runOn(table, "V", fields);
         EXPECT_TRUE(AgreesTo(26.75 / 4, find(var, "Data: Var", "r")->Num("a"), 13));
         EXPECT_TRUE(AgreesTo(8.0 / 9, find(var, "Data: Var", "s")->Num("a"), 13));
         EXPECT_TRUE(AgreesTo(static_cast<double>(varAll), find(var, "GROUP Total", "")->Num("a"), 13));
-        auto sd = on("D");
+        auto sd = runOn(table, "D", fields);
         EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(varAll)), find(sd, "GROUP Total", "")->Num("a"), 13));
-        auto se = on("E");
+        auto se = runOn(table, "E", fields);
         EXPECT_TRUE(AgreesTo(static_cast<double>(std::sqrt(varAll / (W * c))), find(se, "GROUP Total", "")->Num("a"), 13));
     }
 }
@@ -359,11 +352,9 @@ TEST_P(CrosstabTest, ASpreadBeyondADoubleIsLeftNullNotFailingTheRun) {
     // and the group's summary over all six, 3.5·10^308, is not. The run
     // failed on writing it ("Numeric field overflow.").
     std::vector<XRec> recs;
-    for (int k = 1; k <= 6; ++k) recs.push_back({Variant::Null(), "r", k <= 3 ? "a" : "b", k * 1e154, 1.0});
+    for (int k = 1; k <= 6; ++k) recs.push_back(cell("r", k <= 3 ? "a" : "b", k * 1e154));
     makeData(recs, "Wide");
-    vtest::ScenarioSpec spec = xtabSpec("V", "NNNNNN", kRCX);
-    spec.inputTable = "Wide";
-    auto out = runIntoNewTable(spec);
+    auto out = runOn("Wide", "V");
     for (const auto& [type, r] : {std::pair<const char*, const char*>{"Data: Var", "r"}, {"GROUP Total", ""}}) {
         SCOPED_TRACE(type);
         const OutRow* row = find(out, type, r);
@@ -385,15 +376,13 @@ TEST_P(CrosstabTest, TheSpreadOfValuesSpanningBeyondADoubleIsNotWrittenAsZero) {
     std::vector<XRec> recs;
     long double mean = 0, ss = 0;
     for (int i = 0; i < 6; ++i) {
-        recs.push_back({Variant::Null(), "r", i < 3 ? "a" : "b", xs[i] * 1e308, 1.0});
+        recs.push_back(cell("r", i < 3 ? "a" : "b", xs[i] * 1e308));
         mean += xs[i] / 6.0L;
     }
     for (double x : xs) ss += (x - mean) * (x - mean);
     const double sd = static_cast<double>(std::sqrt(ss / 5) * 1e308L);
     makeData(recs, "Ends");
-    vtest::ScenarioSpec spec = xtabSpec("D", "NNNNNN", kRCX);
-    spec.inputTable = "Ends";
-    auto out = runIntoNewTable(spec);
+    auto out = runOn("Ends", "D");
     for (const auto& [type, r] : {std::pair<const char*, const char*>{"Data: StDev", "r"}, {"GROUP Total", ""}}) {
         SCOPED_TRACE(type);
         const OutRow* row = find(out, type, r);
@@ -450,10 +439,8 @@ TEST_P(CrosstabTest, ChiSquareOfHugeWeightsScalesWithThem) {
     // overflowed, and the run failed ("Numeric field overflow.").
     for (const double c : {1e200, 1e300}) {
         SCOPED_TRACE(c);
-        makeData({{Variant::Null(), "r1", "a", 1.0, 10 * c},
-                  {Variant::Null(), "r1", "b", 1.0, 20 * c},
-                  {Variant::Null(), "r2", "a", 1.0, 30 * c},
-                  {Variant::Null(), "r2", "b", 1.0, 40 * c}},
+        makeData({cell("r1", "a", 1.0, 10 * c), cell("r1", "b", 1.0, 20 * c), cell("r2", "a", 1.0, 30 * c),
+                  cell("r2", "b", 1.0, 40 * c)},
                  c < 1e250 ? "Heavy" : "Heavier");
         std::vector<vtest::ScenarioFieldRow> fields = {{"R", "G"}, {"C", "C"}, {"W", "W"}};
         vtest::ScenarioSpec spec = xtabSpec("C", "NNNNNY", fields, c < 1e250 ? "Chi1" : "Chi2");
@@ -487,7 +474,7 @@ TEST_P(CrosstabTest, DegreesOfFreedomBeyond32767AreWrittenAsTheyAreNotWrappedBel
     std::vector<XRec> recs;
     for (int r = 0; r < 183; ++r)
         for (int c = 0; c < 183; ++c)
-            recs.push_back({Variant::Null(), "r" + std::to_string(r), "c" + std::to_string(c), 1.0, 1.0});
+            recs.push_back(cell("r" + std::to_string(r), "c" + std::to_string(c), 1.0));
     makeData(recs);
     run(xtabSpec("C", "NNNNNY", kRCX));
     auto chi = ReadTable("Chi");
@@ -537,7 +524,7 @@ TEST_P(CrosstabTest, ChiSquareOfSumsOfZeroOrBelowHasNoPhantomDegreesOfFreedomOrN
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::vector<XRec> recs;
-        for (const auto& [r, col, x] : c.cells) recs.push_back({Variant::Null(), r, col, x, 1.0});
+        for (const auto& [r, col, x] : c.cells) recs.push_back(cell(r, col, x));
         vtest::ScenarioSpec scenario = xtabSpec("S", "NNNNNY", kRCX);
         scenario.inputTable = "Data" + std::to_string(++n);
         makeData(recs, scenario.inputTable);
@@ -556,10 +543,8 @@ TEST_P(CrosstabTest, ChiSquareOfSumsOfZeroOrBelowHasNoPhantomDegreesOfFreedomOrN
 TEST_P(CrosstabTest, ColumnNamesFromDataValuesAreUniqueWithin64Characters) {
     const std::string long1 = std::string(64, 'x') + "1", long2 = std::string(64, 'x') + "2";
     std::vector<XRec> recs;
-    for (const char* c : {"  ", "a", "A", " b ", "b", "DataType", "R"}) recs.push_back({Variant::Null(), "r", c, 1.0, 1.0});
-    recs.push_back({Variant::Null(), "r", long1, 1.0, 1.0});
-    recs.push_back({Variant::Null(), "r", long2, 1.0, 1.0});
-    recs.push_back({Variant::Null(), "r", Variant::Null(), 1.0, 1.0});
+    for (const char* c : {"  ", "a", "A", " b ", "b", "DataType", "R"}) recs.push_back(cell("r", c, 1.0));
+    for (const Variant& c : {Variant(long1), Variant(long2), Variant::Null()}) recs.push_back(cell("r", c, 1.0));
     makeData(recs);
     auto out = run(xtabSpec("C", "NNNNNN", kRCX));
     const std::string x62 = std::string(62, 'x');
@@ -578,10 +563,7 @@ TEST_P(CrosstabTest, ColumnValueHoldingANulCharacterGetsItsColumn) {
     // Another program's text "x<NUL>y" (a NUL cannot stand in a name) is
     // named with a blank in its place; "<NUL>" alone is a blank value.
     const std::string xNulY("x\0y", 3), nul(1, '\0');
-    makeData({{Variant::Null(), "r", xNulY, 1.0, 1.0},
-              {Variant::Null(), "r", xNulY, 2.0, 1.0},
-              {Variant::Null(), "r", "p", 4.0, 1.0},
-              {Variant::Null(), "r", nul, 8.0, 1.0}});
+    makeData({cell("r", xNulY, 1.0), cell("r", xNulY, 2.0), cell("r", "p", 4.0), cell("r", nul, 8.0)});
     auto out = run(xtabSpec("S", "NNNNNN", kRCX));
     EXPECT_EQ(ColumnNames("Out"),
               (std::vector<std::string>{"DataField", "R", "DataType", "RowSummary", "<BLANK>", "p", "x y"}));
@@ -597,10 +579,8 @@ TEST_P(CrosstabTest, ValuesDifferingOnlyInTheCaseOfALetterBeyondAsciiShareTheirR
     // Rows "\u00C9mile" / "\u00E9mile" and columns "\u00C4pfel" / "\u00E4pfel" are one row and one
     // column each, read by the grouped query (C, S) and record by record (R):
     // the column of the two spellings holds 2, 1, 3; column b holds 5.
-    makeData({{Variant::Null(), "\u00C9mile", "\u00C4pfel", 2.0, 1.0},
-              {Variant::Null(), "\u00E9mile", "\u00E4pfel", 1.0, 1.0},
-              {Variant::Null(), "\u00C9mile", "\u00C4pfel", 3.0, 1.0},
-              {Variant::Null(), "\u00E9mile", "b", 5.0, 1.0}});
+    makeData({cell("\u00C9mile", "\u00C4pfel", 2.0), cell("\u00E9mile", "\u00E4pfel", 1.0),
+              cell("\u00C9mile", "\u00C4pfel", 3.0), cell("\u00E9mile", "b", 5.0)});
     const struct {
         const char* letter;
         double apfel, b, row;
@@ -629,7 +609,7 @@ TEST_P(CrosstabTest, ColumnNamesFromNonAsciiValuesAreCutAtWholeCharactersNotInsi
     for (int i = 0; i < 70; ++i) omegas += "\u03A9";
     const std::string long1 = "a" + omegas + "1", long2 = "a" + omegas + "2";
     std::vector<XRec> recs;
-    for (const std::string& c : {long1, long2}) recs.push_back({Variant::Null(), "r", c, 1.0, 1.0});
+    for (const std::string& c : {long1, long2}) recs.push_back(cell("r", c, 1.0));
     makeData(recs);
     run(xtabSpec("C", "NNNNNN", kRCX));
     auto first = [&](std::size_t chars) { return "a" + omegas.substr(0, 2 * (chars - 1)); };
@@ -796,7 +776,7 @@ TEST_P(CrosstabTest, ACountOfRecordsRunsAgainWhenTheLastRunsOutputTableIsDropped
     // The second run finds a new column value: the old output table cannot
     // be emptied, it is dropped while the grouped query is open, and the
     // query (counting "*") is opened again as it was first built.
-    makeData({{Variant::Null(), "r", "a", 1.0, 1.0}, {Variant::Null(), "r", "b", 1.0, 1.0}});
+    makeData({cell("r", "a", 1.0), cell("r", "b", 1.0)});
     const auto scenario = xtabSpec("C", "NNNNNY", {{"R", "G"}, {"C", "C"}});
     run(scenario);
     db->Execute("INSERT INTO [Data] ([R], [C], [X], [W]) VALUES ('r', 'c', 1, 1)");

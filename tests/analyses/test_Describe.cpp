@@ -373,16 +373,6 @@ TEST_F(DescribeTest, ATBandWhoseCriticalValueIsBeyondTheDoublesIsLeftNullNotWrit
     }
 }
 
-TEST_F(DescribeTest, DecimalWeightsAddingUpToOneLeaveTheSampleVarianceNull) {
-    // 2 + 4 + 3 + 1 tenths weigh 1, for which W − 1 is 0 and the "N-1" spread
-    // has no value. Added one double at a time they came to
-    // 1.0000000000000002, and a variance of 3.6e15 was written.
-    MakeTable("Data", {{"X", dbDouble}, {"Wt", dbDouble}}, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}});
-    auto rows = describe(only({{"VarStd", true}, {"VarNRadio", "N-1"}}), {{"X", "X"}, {"Wt", "W"}});
-    ASSERT_EQ(rows.size(), 1u);
-    ExpectCells(rows[0], {{"Count", 1}, {"Variance", NAN}, {"StdDeviation", NAN}, {"StdError", NAN}});
-}
-
 // Runs of one Describe on a table of its own, whose one row is checked cell
 // by cell (exactly, NaN expecting Null) and to digits, and its columns in
 // order where given; each case traced by the test it is kept for.
@@ -402,6 +392,13 @@ TEST_F(DescribeTest, OneRowOfEachTableAgreesWithValuesWorkedOutByHand) {
         std::vector<cells::Digits> agrees;
         std::vector<std::string> columnNames; // empty: not checked
     } cases[] = {
+        // 2 + 4 + 3 + 1 tenths weigh 1, for which W − 1 is 0 and the "N-1" spread
+        // has no value. Added one double at a time they came to
+        // 1.0000000000000002, and a variance of 3.6e15 was written.
+        {"DecimalWeightsAddingUpToOneLeaveTheSampleVarianceNull", "Data", {{"X", dbDouble}, {"Wt", dbDouble}},
+         {{"X", "X"}, {"Wt", "W"}}, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}},
+         only({{"VarStd", true}, {"VarNRadio", "N-1"}}),
+         {{"Count", 1}, {"Variance", NAN}, {"StdDeviation", NAN}, {"StdError", NAN}}, {}, {}},
         {"ConstantData", "Data", {{"X", dbDouble}}, {{"X", "X"}}, {{7.25}, {7.25}, {7.25}, {7.25}, {7.25}},
          only({{"VarStd", true}, {"VarNRadio", "N-1"}, {"Skew", true}, {"Mode", true},
                {"Percentile", true}, {"PercentileRadio", "Quartiles"}, {"CI", true},
@@ -600,13 +597,8 @@ TEST_F(DescribeTest, WeightedModeAndPercentilesOfManyGroupsDoNotRunOutOfMemory) 
          {"Mode", "25_Percentile", "50_Percentile", "75_Percentile"},
          true},
     };
-    int k = 0;
     for (const auto& c : cases) {
-        std::string error;
-        const std::string table = "Out" + std::to_string(++k);
-        auto id = Store(describeSpec(c.options, {{"G", "G"}, {"X", "X"}, {"Wt", "W"}}, "Data", table));
-        ASSERT_TRUE(Run(id, &error)) << c.why << ": " << error;
-        auto out = ReadTable(table);
+        auto out = describe(c.options, {{"G", "G"}, {"X", "X"}, {"Wt", "W"}}, Numbered("Out"));
         ASSERT_EQ(out.size(), static_cast<std::size_t>(groups)) << c.why;
         for (int g = 0; g < groups; ++g) {
             EXPECT_EQ(out[g].Num("Count"), 2.0) << c.why << " " << g;
@@ -619,22 +611,36 @@ TEST_F(DescribeTest, WeightedModeAndPercentilesOfManyGroupsDoNotRunOutOfMemory) 
 }
 
 TEST_F(DescribeTest, SpecifiedFrequencyIntervalsWithEitherBorder) {
-    MakeTable("Data", {{"X", dbDouble}}, {{-1.0}, {0.0}, {9.99}, {10.0}, {29.99}, {30.0}, {45.0}});
+    // Three intervals from 0; each row's counts by hand, and with FreqP the
+    // fractions of all values beside them, named with % for N.
+    const std::vector<double> spread = {-1.0, 0.0, 9.99, 10.0, 29.99, 30.0, 45.0};
+    // ValuesOnIntervalBordersLandOnThem: borders at 0, 0.15, 0.3, 0.45: the
+    // quotient 0.45 / 0.15 is 3 exactly (in doubles too: the decimal road is
+    // tried by the Frequency tests' 0.3 / 0.1).
+    const std::vector<double> borders = {0.15, 0.3, 0.45, 0.44999};
     struct Case {
+        const std::vector<double>& x;
+        double width;
         const char* border;
         const char* display;
+        bool fractions;
         std::vector<std::string> names;
         std::vector<double> counts;
     };
     const Case cases[] = {
-        {"Lower", "Count", {"N<0", "0<=N<10", "10<=N<20", "20<=N<30", "30<=N"}, {1, 2, 1, 1, 2}},
-        {"Upper", "Count", {"N<=0", "0<N<=10", "10<N<=20", "20<N<=30", "30<N"}, {2, 2, 0, 2, 1}},
-        {"Lower", "Cumulative", {"N<0", "0<=N<10", "10<=N<20", "20<=N<30", "30<=N"}, {1, 3, 4, 5, 7}},
+        {spread, 10, "Lower", "Count", true, {"N<0", "0<=N<10", "10<=N<20", "20<=N<30", "30<=N"}, {1, 2, 1, 1, 2}},
+        {spread, 10, "Upper", "Count", true, {"N<=0", "0<N<=10", "10<N<=20", "20<N<=30", "30<N"}, {2, 2, 0, 2, 1}},
+        {spread, 10, "Lower", "Cumulative", true, {"N<0", "0<=N<10", "10<=N<20", "20<=N<30", "30<=N"}, {1, 3, 4, 5, 7}},
+        {borders, 0.15, "Lower", "Count", false, {"N<0", "0<=N<0.15", "0.15<=N<0.3", "0.3<=N<0.45", "0.45<=N"}, {0, 0, 1, 2, 1}},
+        {borders, 0.15, "Upper", "Count", false, {"N<=0", "0<N<=0.15", "0.15<N<=0.3", "0.3<N<=0.45", "0.45<N"}, {0, 1, 1, 2, 0}},
     };
     for (const auto& c : cases) {
-        const std::string out = Numbered("Out");
-        auto rows = describe(specifiedIntervals(3, 0.0, 10.0, {{"FreqP", true}, {"FreqIncRadio", c.border},
-                                                               {"FreqDispRadio", c.display}}),
+        const std::string out = Numbered("Out"), label = std::string(c.border) + " " + c.display + " " + c.names[1];
+        std::vector<Row> data;
+        for (double v : c.x) data.push_back({v});
+        Replace("Data", {{"X", dbDouble}}, data);
+        auto rows = describe(specifiedIntervals(3, 0.0, c.width, {{"FreqP", c.fractions}, {"FreqIncRadio", c.border},
+                                                                  {"FreqDispRadio", c.display}}),
                              {{"X", "X"}}, out);
         ASSERT_EQ(rows.size(), 1u);
         std::vector<std::string> expectColumns = {"DataField", "Count", "Missing", "Mean"};
@@ -642,12 +648,14 @@ TEST_F(DescribeTest, SpecifiedFrequencyIntervalsWithEitherBorder) {
         for (const auto& n : c.names) {
             std::string pct = n;
             pct.replace(pct.find('N'), 1, "%");
-            expectColumns.push_back(pct);
+            if (c.fractions) expectColumns.push_back(pct);
         }
-        EXPECT_EQ(ColumnNames(out), expectColumns) << c.border << " " << c.display;
+        EXPECT_EQ(ColumnNames(out), expectColumns) << label;
         for (std::size_t i = 0; i < c.names.size(); ++i) {
-            EXPECT_EQ(rows[0].Num(c.names[i]), c.counts[i]) << c.names[i];
-            EXPECT_EQ(rows[0].Num(expectColumns[4 + c.names.size() + i]), c.counts[i] / 7) << c.names[i];
+            EXPECT_EQ(rows[0].Num(c.names[i]), c.counts[i]) << label << " " << c.names[i];
+            if (c.fractions) {
+                EXPECT_EQ(rows[0].Num(expectColumns[4 + c.names.size() + i]), c.counts[i] / 7) << c.names[i];
+            }
         }
     }
 }
@@ -984,27 +992,6 @@ TEST_F(DescribeTest, TheSourceTableIsNeverReplacedByTheOutput) {
     auto rows = ReadTable("Data");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].Num("X"), 2.0);
-}
-
-TEST_F(DescribeTest, ValuesOnIntervalBordersLandOnThem) {
-    // Borders at 0, 0.15, 0.3, 0.45: the quotient 0.45 / 0.15 is 3 exactly,
-    // though not in binary floating point.
-    MakeTable("Data", {{"X", dbDouble}}, {{0.15}, {0.3}, {0.45}, {0.44999}});
-    struct Case {
-        const char* border;
-        std::vector<std::string> names;
-        std::vector<double> counts;
-    };
-    const Case cases[] = {
-        {"Lower", {"N<0", "0<=N<0.15", "0.15<=N<0.3", "0.3<=N<0.45", "0.45<=N"}, {0, 0, 1, 2, 1}},
-        {"Upper", {"N<=0", "0<N<=0.15", "0.15<N<=0.3", "0.3<N<=0.45", "0.45<N"}, {0, 1, 1, 2, 0}},
-    };
-    for (const auto& c : cases) {
-        auto rows = describe(specifiedIntervals(3, 0.0, 0.15, {{"FreqIncRadio", c.border}, {"FreqDispRadio", "Count"}}),
-                             {{"X", "X"}}, Numbered("Out"));
-        ASSERT_EQ(rows.size(), 1u);
-        for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(rows[0].Num(c.names[i]), c.counts[i]) << c.names[i];
-    }
 }
 
 TEST_F(DescribeTest, AnOtherConfidenceLevelOf100IsRefusedInsteadOfABandOfWidthZero) {

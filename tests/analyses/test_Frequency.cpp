@@ -33,7 +33,47 @@ Options userIntervals(double start, double width, std::int16_t n, const char* bo
             {"FreqWidth", width},   {"FreqIncRadio", border},        {"FreqSum", sum}};
 }
 
-using FrequencyTest = cells::CellsTest;
+// The rows of one run and the names of its two border columns, which
+// follow the border rule ("Low<=Range" or "Low<Range", ...).
+struct Intervals {
+    std::vector<OutRow> rows;
+    std::string low, high;
+};
+
+class FrequencyTest : public cells::CellsTest {
+protected:
+    // Data holds the field X alone, one record per value.
+    void dataX(const std::vector<double>& x) {
+        std::vector<Row> rows;
+        for (double v : x) rows.push_back({v});
+        Replace("Data", {{"X", dbDouble}}, rows);
+    }
+    // A run of `options` on Data into a table of its own.
+    Intervals run(const Options& options, const std::vector<vtest::ScenarioFieldRow>& fields = {{"X", "X"}}) {
+        const std::string out = Numbered("Out");
+        Intervals got{RunAndRead(frequencySpec(options, fields, out)), "", ""};
+        if (TableExists(out)) {
+            const auto names = ColumnNames(out);
+            got.low = names[2];
+            got.high = names[3];
+        }
+        return got;
+    }
+};
+
+// Row i (from `first`) has the count counts[i] and, unless `width` is 0, the
+// lower border start + width·i to 14 digits.
+void expectIntervals(const std::vector<OutRow>& rows, const std::vector<double>& counts, const std::string& low,
+                     double start, double width, const std::string& label, std::size_t first = 0) {
+    ASSERT_GE(rows.size(), first + counts.size()) << label;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const OutRow& r = rows[first + i];
+        if (width != 0) {
+            EXPECT_TRUE(AgreesTo(start + width * static_cast<double>(i), r.Num(low), 14)) << label << " " << i;
+        }
+        EXPECT_EQ(r.Num("Count"), counts[i]) << label << " " << i;
+    }
+}
 
 } // namespace
 
@@ -81,23 +121,6 @@ TEST_F(FrequencyTest, CountsFollowTheBorderRule) {
     }
 }
 
-TEST_F(FrequencyTest, AValueOnADecimalBorderLandsOnIt) {
-    // 0.45 is three widths of 0.15 from 0: the lower-border rule puts it in
-    // interval 4 (the above-range cell with three intervals), the upper-border
-    // rule in interval 3. 0.3 likewise is two widths.
-    MakeTable("Data", {{"X", dbDouble}}, {{0.45}, {0.3}});
-    struct Case {
-        const char* border;
-        std::vector<double> counts; // cells 0 .. 4
-    };
-    const Case cases[] = {{"Lower", {0, 0, 0, 1, 1}}, {"Upper", {0, 0, 1, 1, 0}}};
-    for (const auto& c : cases) {
-        auto rows = RunAndRead(frequencySpec(userIntervals(0, 0.15, 3, c.border), {{"X", "X"}}, Numbered("Out")));
-        ASSERT_EQ(rows.size(), 5u);
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i].Num("Count"), c.counts[i]) << c.border << " cell " << i;
-    }
-}
-
 TEST_F(FrequencyTest, AValueOnABorderOfATinyWidthLandsOnIt) {
     // A value k widths above the start, both typed as decimals: the lower
     // border rule counts it in cell k + 1 (interval k + 1), the upper in
@@ -105,25 +128,29 @@ TEST_F(FrequencyTest, AValueOnABorderOfATinyWidthLandsOnIt) {
     // for 7e-9 / 1e-9 is 6.999999999999999 and for 3e-20 / 1e-20
     // 3.0000000000000004.
     const struct {
-        double start, width, x;
-        int k; // (x − start) / width, worked out on the decimals
+        double start, width;
+        std::vector<std::pair<double, int>> x; // each value and its k, (x − start) / width worked out on the decimals
+        std::int16_t n;
         const char* why;
     } cases[] = {
-        {0, 1e-9, 7e-9, 7, "quotient 6.999999999999999"},
-        {2e-9, 1e-9, 9e-9, 7, "a start of the same size"},
-        {0, 1e-20, 3e-20, 3, "quotient 3.0000000000000004"},
-        {-5e-12, 5e-12, 1e-11, 3, "from below 0"},
+        // With three intervals cell 4 is the one above the range.
+        {0, 0.15, {{0.45, 3}, {0.3, 2}}, 3, "AValueOnADecimalBorderLandsOnIt: three and two widths of 0.15"},
+        {0, 0.1, {{0.3, 3}, {0.7, 7}}, 10, "quotients 2.9999999999999996 and 6.999999999999999 (0.45 / 0.15 is 3 in doubles)"},
+        {0, 1e-9, {{7e-9, 7}}, 10, "quotient 6.999999999999999"},
+        {2e-9, 1e-9, {{9e-9, 7}}, 10, "a start of the same size"},
+        {0, 1e-20, {{3e-20, 3}}, 10, "quotient 3.0000000000000004"},
+        {-5e-12, 5e-12, {{1e-11, 3}}, 10, "from below 0"},
     };
-    const std::int16_t n = 10;
     for (const auto& c : cases) {
-        Replace("Data", {{"X", dbDouble}}, {{c.x}});
+        std::vector<double> x;
+        for (const auto& v : c.x) x.push_back(v.first);
+        dataX(x);
         for (const char* border : {"Lower", "Upper"}) {
-            const auto rows = RunAndRead(frequencySpec(userIntervals(c.start, c.width, n, border), {{"X", "X"}}, Numbered("Out")));
-            ASSERT_EQ(rows.size(), static_cast<std::size_t>(n) + 2) << c.why;
-            const int cell = std::string(border) == "Lower" ? c.k + 1 : c.k;
-            for (int i = 0; i <= n + 1; ++i)
-                EXPECT_EQ(rows[static_cast<std::size_t>(i)].Num("Count"), i == cell ? 1.0 : 0.0)
-                    << c.why << ", " << border << " cell " << i;
+            const auto rows = run(userIntervals(c.start, c.width, c.n, border)).rows;
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.n) + 2) << c.why;
+            std::vector<double> counts(static_cast<std::size_t>(c.n) + 2, 0.0);
+            for (const auto& v : c.x) counts[static_cast<std::size_t>(std::string(border) == "Lower" ? v.second + 1 : v.second)] += 1;
+            expectIntervals(rows, counts, "", 0, 0, std::string(c.why) + ", " + border + " cell");
         }
     }
 }
@@ -135,66 +162,53 @@ TEST_F(FrequencyTest, DefaultIntervalsSpanTheDataAndSkipTheOuterCells) {
     // Z: 3 → interval 1. With the upper border, X: (x − 1)/2.2 = 0.45, 1.45,
     // 5 (whole) → 1, 2, 5.
     MakeTable("Data", {{"X", dbDouble}, {"Z", dbDouble}}, {{2.0, 3.0}, {4.2, Variant::Null()}, {12.0, Variant::Null()}});
-    struct Case {
+    const struct {
         const char* border;
         double start;
         std::vector<double> x, z; // counts of intervals 1 .. 5
-    };
-    const Case cases[] = {{"Lower", 2, {1, 1, 0, 0, 1}, {1, 0, 0, 0, 0}}, {"Upper", 1, {1, 1, 0, 0, 1}, {1, 0, 0, 0, 0}}};
+    } cases[] = {{"Lower", 2, {1, 1, 0, 0, 1}, {1, 0, 0, 0, 0}}, {"Upper", 1, {1, 1, 0, 0, 1}, {1, 0, 0, 0, 0}}};
     for (const auto& c : cases) {
-        std::string out = Numbered("Out");
-        auto rows = RunAndRead(frequencySpec(defaultIntervals(5, c.border), {{"X", "X"}, {"Z", "X"}}, out));
-        ASSERT_EQ(rows.size(), 10u) << c.border;
-        std::string low = ColumnNames(out)[2];
+        const Intervals got = run(defaultIntervals(5, c.border), {{"X", "X"}, {"Z", "X"}});
+        ASSERT_EQ(got.rows.size(), 10u) << c.border;
         for (std::size_t i = 0; i < 10; ++i) {
-            const auto& r = rows[i];
-            const std::size_t cell = i % 5;
-            EXPECT_EQ(r["DataField"].ToString(), i < 5 ? "X" : "Z");
-            EXPECT_EQ(r.Num("Interval"), static_cast<double>(cell + 1));
-            EXPECT_TRUE(AgreesTo(c.start + 2.2 * static_cast<double>(cell), r.Num(low), 14)) << c.border << " " << i;
-            EXPECT_EQ(r.Num("Count"), i < 5 ? c.x[cell] : c.z[cell]) << c.border << " " << i;
+            EXPECT_EQ(got.rows[i]["DataField"].ToString(), i < 5 ? "X" : "Z");
+            EXPECT_EQ(got.rows[i].Num("Interval"), static_cast<double>(i % 5 + 1));
         }
-        EXPECT_EQ(rows[4].Num("Cumulative%"), 1.0);
+        expectIntervals(got.rows, c.x, got.low, c.start, 2.2, std::string(c.border) + " X");
+        expectIntervals(got.rows, c.z, got.low, c.start, 2.2, std::string(c.border) + " Z", 5);
+        EXPECT_EQ(got.rows[4].Num("Cumulative%"), 1.0);
     }
 }
 
-TEST_F(FrequencyTest, DefaultIntervalsWithTheUpperBorderIncludedCountTheLargestValueInTheLastInterval) {
-    // Values 1, 5, 8: range 7, pad 7/10 = 0.7, start 1 − 0.7 = 0.3, width
-    // 7.7/n; the last border, 0.3 + n · 7.7/n = 8, is the largest value,
+TEST_F(FrequencyTest, DefaultIntervalsCountEachValueWhereTheBordersWorkedOutByHandPutIt) {
+    // Each row: the values, the number of intervals and the border rule, the
+    // first lower border and the width (width 0: not checked) and the count
+    // of each interval (none: only that they add up to the number of values).
+    struct Case {
+        std::string why;
+        std::vector<double> x;
+        std::int16_t n;
+        const char* border;
+        double start = 0, width = 0;
+        std::vector<double> counts = {};
+    };
+    std::vector<Case> cases;
+    // Fault: the upper border rule left the largest value out of the last
+    // interval. Values 1, 5, 8: range 7, pad 7/10 = 0.7, start 1 − 0.7 = 0.3,
+    // width 7.7/n; the last border, 0.3 + n · 7.7/n = 8, is the largest value,
     // which the upper border rule counts in the last interval. Value v lies
     // in interval k = ceil((v − 0.3) · n / 7.7) = ceil((10v − 3) · n / 77).
     // In doubles the quotient (8 − 0.3) / (7.7/n) comes out a little above
     // n, and 8 went to the cell beyond the last interval, which default
     // intervals do not write.
-    MakeTable("Data", {{"X", dbDouble}}, {{1.0}, {5.0}, {8.0}});
-    const struct {
-        std::int16_t n;
-        const char* why;
-    } cases[] = {
-        {2, "width 3.85"},
-        {3, "width 2.5666..."},
-        {4, "width 1.925"},
-        {7, "width 1.1"},
-    };
-    auto interval = [](int v, int n) { return ((10 * v - 3) * n + 76) / 77; }; // the ceiling, in integers
-    for (const auto& c : cases) {
-        const std::string out = Numbered("Out");
-        const auto rows = RunAndRead(frequencySpec(defaultIntervals(c.n, "Upper"), {{"X", "X"}}, out));
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.n)) << c.why;
-        const std::string low = ColumnNames(out)[2];
-        for (int k = 1; k <= c.n; ++k) {
-            const auto& r = rows[static_cast<std::size_t>(k - 1)];
-            EXPECT_TRUE(AgreesTo(0.3 + 7.7 * (k - 1) / c.n, r.Num(low), 14)) << c.why << " " << k;
-            double count = 0;
-            for (int v : {1, 5, 8}) count += interval(v, c.n) == k ? 1 : 0;
-            EXPECT_EQ(r.Num("Count"), count) << c.why << " " << k;
-        }
-        EXPECT_EQ(rows.back().Num("Cumulative%"), 1.0) << c.why;
+    for (std::int16_t n : {2, 3, 4, 7}) { // widths 3.85, 2.5666..., 1.925, 1.1
+        Case c{"the largest value in the last interval, n " + std::to_string(n), {1, 5, 8}, n, "Upper", 0.3, 7.7 / n};
+        c.counts.assign(static_cast<std::size_t>(n), 0.0);
+        for (int v : {1, 5, 8}) c.counts[static_cast<std::size_t>(((10 * v - 3) * n + 76) / 77 - 1)] += 1; // the ceiling
+        cases.push_back(c);
     }
-}
-
-TEST_F(FrequencyTest, DefaultIntervalsCountAWholeValueOnABorderWhereThePrintedBordersPutIt) {
-    // The whole numbers 0 .. m: range m, pad m/10, width (m + m/10)/n =
+    // Fault: a whole value on a border was counted on its other side. The
+    // whole numbers 0 .. m: range m, pad m/10, width (m + m/10)/n =
     // 11m/(10n), start 0 with the lower border and -m/10 with the upper.
     // Value v lies (v − start)/width widths up: 10nv/(11m) or
     // n(10v + m)/(11m), so its interval is floor(10nv/(11m)) + 1 with the
@@ -206,57 +220,54 @@ TEST_F(FrequencyTest, DefaultIntervalsCountAWholeValueOnABorderWhereThePrintedBo
         std::int16_t n;
         const char* border;
         const char* why;
-    } cases[] = {
+    } borders[] = {
         {14, 11, "Lower", "width 1.4, was 1.4000000000000001: 7 and 14 fell an interval low"},
         {28, 11, "Lower", "width 2.8, was 2.8000000000000003: 14 and 28 fell an interval low"},
         {12, 11, "Upper", "start -1.2, was -1.2000000000000002: 0 fell an interval high"},
         {12, 6, "Upper", "start -1.2, width 2.2: 1 fell an interval high"},
     };
-    for (const auto& c : cases) {
-        std::vector<Row> data;
-        for (int v = 0; v <= c.m; ++v) data.push_back({static_cast<double>(v)});
-        Replace("Data", {{"X", dbDouble}}, data);
-        const auto rows = RunAndRead(frequencySpec(defaultIntervals(c.n, c.border), {{"X", "X"}}, Numbered("Out")));
-        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.n)) << c.why;
-        std::vector<double> counts(static_cast<std::size_t>(c.n) + 1, 0.0);
-        const bool lower = std::string(c.border) == "Lower";
-        for (int v = 0; v <= c.m; ++v) {
-            const long long up = 11LL * c.m;
-            const long long interval = lower ? 10LL * c.n * v / up + 1 : (c.n * (10LL * v + c.m) + up - 1) / up;
-            counts[static_cast<std::size_t>(interval)] += 1;
+    for (const auto& b : borders) {
+        Case c{b.why, {}, b.n, b.border};
+        c.counts.assign(static_cast<std::size_t>(b.n), 0.0); // intervals 1 .. n
+        const long long up = 11LL * b.m;
+        for (int v = 0; v <= b.m; ++v) {
+            c.x.push_back(v);
+            const long long k = std::string(b.border) == "Lower" ? 10LL * b.n * v / up + 1 : (b.n * (10LL * v + b.m) + up - 1) / up;
+            c.counts[static_cast<std::size_t>(k - 1)] += 1;
         }
-        for (std::int16_t k = 1; k <= c.n; ++k)
-            EXPECT_EQ(rows[static_cast<std::size_t>(k - 1)].Num("Count"), counts[static_cast<std::size_t>(k)])
-                << c.why << ": interval " << k;
+        cases.push_back(c);
     }
-}
-
-TEST_F(FrequencyTest, DefaultIntervalsCountEveryValue) {
     // Default intervals span the data, so their counts add up to the number
     // of values, whatever the border rule.
-    const struct {
-        std::vector<double> x;
-        std::int16_t n;
-        const char* border;
-        const char* why;
-    } cases[] = {
-        {{123456.789012345, 123456.789012346, 123456.789012399}, 7, "Upper",
-         "start 123456.78901234446 printed as 123456.789012344 ended the intervals at 123456.7890123985"},
-        {{123456.789012345, 123456.789012346, 123456.789012399}, 13, "Upper", "the same start, 13 intervals"},
-        {{-14, -7, 0}, 11, "Upper", "below 0"},
-        {{999996, 1000007}, 12, "Upper",
-         "1000007 + 1.1 rounded at a million made the width 1.9e-12 short of 12.1/12: 194 units of its last "
-         "digit, more than the 127 it was raised by, and 1000007 lay beyond the last interval"},
-        {{1000000000003, 1000000000014}, 7, "Upper", "the same at 10^12, a width 3.5e-6 short of 12.1/7"},
-    };
+    const std::vector<double> close = {123456.789012345, 123456.789012346, 123456.789012399};
+    cases.push_back({"start 123456.78901234446 printed as 123456.789012344 ended the intervals at 123456.7890123985",
+                     close, 7, "Upper"});
+    cases.push_back({"the same start, 13 intervals", close, 13, "Upper"});
+    cases.push_back({"below 0", {-14, -7, 0}, 11, "Upper"});
+    cases.push_back({"1000007 + 1.1 rounded at a million made the width 1.9e-12 short of 12.1/12: 194 units of its "
+                     "last digit, more than the 127 it was raised by, and 1000007 lay beyond the last interval",
+                     {999996, 1000007}, 12, "Upper"});
+    cases.push_back({"the same at 10^12, a width 3.5e-6 short of 12.1/7", {1000000000003, 1000000000014}, 7, "Upper"});
+    // Fault: the intervals of a tiny range overflowed. Values 1 .. 5 · 10^-s:
+    // range r = 4·10^-s, pad = 10^(log10 r − 2) = r/100, width (r + r/100)/5
+    // = 0.808·10^-s raised to two digits: 0.81·10^-s; start = min. Each value
+    // then falls in its own interval.
+    for (const int scale : {3, 30, 300}) {
+        const std::string e = "e-" + std::to_string(scale);
+        Case c{"a tiny range " + e, {}, 5, "Lower", std::stod("1" + e), std::stod("0.81" + e), {1, 1, 1, 1, 1}};
+        for (int k = 1; k <= 5; ++k) c.x.push_back(std::stod(std::to_string(k) + e));
+        cases.push_back(c);
+    }
     for (const auto& c : cases) {
-        std::vector<Row> data;
-        for (double v : c.x) data.push_back({v});
-        Replace("Data", {{"X", dbDouble}}, data);
+        dataX(c.x);
+        const Intervals got = run(defaultIntervals(c.n, c.border));
         double total = 0;
-        for (const auto& r : RunAndRead(frequencySpec(defaultIntervals(c.n, c.border), {{"X", "X"}}, Numbered("Out"))))
-            total += r.Num("Count");
+        for (const auto& r : got.rows) total += r.Num("Count");
         EXPECT_EQ(total, static_cast<double>(c.x.size())) << c.why;
+        if (c.counts.empty()) continue;
+        ASSERT_EQ(got.rows.size(), static_cast<std::size_t>(c.n)) << c.why;
+        expectIntervals(got.rows, c.counts, got.low, c.start, c.width, c.why);
+        EXPECT_EQ(got.rows.back().Num("Cumulative%"), 1.0) << c.why;
     }
 }
 
@@ -272,35 +283,12 @@ TEST_F(FrequencyTest, DefaultIntervalsOfEqualValuesWithTheUpperBorderIncludedCou
         double start;
     } cases[] = {{"Lower", 5}, {"Upper", 4}};
     for (const auto& c : cases) {
-        const std::string out = Numbered("Out");
-        const auto rows = RunAndRead(frequencySpec(defaultIntervals(3, c.border), {{"X", "X"}}, out));
-        ASSERT_EQ(rows.size(), 3u) << c.border;
-        const std::string low = ColumnNames(out)[2], high = ColumnNames(out)[3];
+        const Intervals got = run(defaultIntervals(3, c.border));
+        ASSERT_EQ(got.rows.size(), 3u) << c.border;
         for (std::size_t i = 0; i < 3; ++i) {
             const double lo = c.start + static_cast<double>(i);
-            ExpectCells(rows[i], {{low, lo}, {high, lo + 1}, {"Count", i == 0 ? 3.0 : 0.0}, {"Cumulative%", 1}},
+            ExpectCells(got.rows[i], {{got.low, lo}, {got.high, lo + 1}, {"Count", i == 0 ? 3.0 : 0.0}, {"Cumulative%", 1}},
                         std::string(c.border) + " " + std::to_string(i));
-        }
-    }
-}
-
-TEST_F(FrequencyTest, DefaultIntervalsOfATinyRangeAreWorkedOutNotOverflow) {
-    // Values 1 .. 5 · 10^-s: range r = 4·10^-s, pad = 10^(log10 r − 2) =
-    // r/100, width (r + r/100)/5 = 0.808·10^-s raised to two digits: 0.81·10^-s;
-    // start = min. Each value then falls in its own interval.
-    for (const int scale : {3, 30, 300}) {
-        const std::string e = "e-" + std::to_string(scale);
-        std::vector<Row> rows;
-        for (int k = 1; k <= 5; ++k) rows.push_back({std::stod(std::to_string(k) + e)});
-        Replace("Data", {{"X", dbDouble}}, rows);
-        const std::string out = "Tiny" + std::to_string(scale);
-        auto got = RunAndRead(frequencySpec(defaultIntervals(5, "Lower"), {{"X", "X"}}, out));
-        ASSERT_EQ(got.size(), 5u) << scale;
-        const std::string low = ColumnNames(out)[2];
-        for (std::size_t i = 0; i < 5; ++i) {
-            EXPECT_TRUE(AgreesTo(std::stod("1" + e) + std::stod("0.81" + e) * static_cast<double>(i), got[i].Num(low), 14))
-                << scale << " " << i;
-            EXPECT_EQ(got[i].Num("Count"), 1.0) << scale << " " << i;
         }
     }
 }
@@ -416,15 +404,9 @@ TEST_F(FrequencyTest, DefaultIntervalsOfNumbersStoredAsTextsInAColumnOfNoTypeSpa
             s.missingType = "2";
             s.missingLow = c.low;
         }
-        std::string err;
-        ASSERT_TRUE(Run(Store(s), &err)) << err;
-        const auto rows = ReadTable(out);
+        const auto rows = RunAndRead(s);
         ASSERT_EQ(rows.size(), 4u);
-        const std::string low = ColumnNames(out)[2];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_TRUE(AgreesTo(c.start + c.width * static_cast<double>(i), rows[i].Num(low), 14)) << c.start << " " << i;
-            EXPECT_EQ(rows[i].Num("Count"), c.counts[i]) << c.start << " " << i;
-        }
+        expectIntervals(rows, c.counts, ColumnNames(out)[2], c.start, c.width, std::to_string(c.start));
     }
 }
 
@@ -533,14 +515,10 @@ TEST_F(FrequencyTest, DefaultIntervalsOfDataSpanningBeyondTheDoublesNameTheSpanN
                 const auto rows = ReadTable(out);
                 if (std::string(type) == "Frequency") {
                     ASSERT_EQ(rows.size(), 10u) << label;
-                    const std::string low = ColumnNames(out)[2], high = ColumnNames(out)[3];
                     // With the upper border included the start lies a pad below the smallest value.
                     const double start = std::string(border) == "Lower" ? 0.0 : -1e307;
-                    for (std::size_t i = 0; i < 10; ++i) {
-                        EXPECT_TRUE(AgreesTo(start + 1.1e307 * static_cast<double>(i), rows[i].Num(low), 14)) << label << i;
-                        EXPECT_EQ(rows[i].Num("Count"), (i == 0 || i == 9) ? 1.0 : 0.0) << label << " " << i;
-                    }
-                    EXPECT_TRUE(AgreesTo(start + 1.1e308, rows[9].Num(high), 14)) << label;
+                    expectIntervals(rows, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, ColumnNames(out)[2], start, 1.1e307, label);
+                    EXPECT_TRUE(AgreesTo(start + 1.1e308, rows[9].Num(ColumnNames(out)[3]), 14)) << label;
                 } else {
                     ASSERT_EQ(rows.size(), 1u) << label;
                     const auto names = ColumnNames(out);

@@ -5,6 +5,7 @@
 // probabilities against closed forms of Student's t and F for whole degrees
 // of freedom; the faults mended each have a test named after them.
 #include "Exact.h"
+#include "OutputCells.h"
 #include "RegressionFixture.h"
 
 #include <cmath>
@@ -459,8 +460,7 @@ TEST_F(RegressionTest, ColumnsOfTheStatisticsAndResidualTables) {
          {"DataField", "X_Value", "Y:Y", "Estimated_Y", "Residual"}},
     };
     for (const Case& c : cases) {
-        std::string err;
-        RunRegression(c.spec, &err); // one record: every fit falls to its guards
+        RunRegression(c.spec); // one record: every fit falls to its guards
         EXPECT_EQ(ColumnNames("Stats"), c.stats) << c.what;
         EXPECT_EQ(ColumnNames("R"), c.resid) << c.what;
     }
@@ -633,14 +633,12 @@ TEST_F(RegressionTest, PolynomialOrderAboveThirtyIsSizedByTheModelAndZeroIsRefus
     for (int i = 0; i < 40; ++i) data.push_back({num(i), num(i * i % 17)});
     MakeData({"X1", "Y"}, data);
     RegressionSpec r = RegressionOf("P", xy("P"), 31);
-    std::string err;
     StatusTexts status;
-    EXPECT_TRUE(RunRegression(r, &err, &status)) << err;
+    const auto rows = RunAndRead(r, &status);
     ASSERT_EQ(status.Refusals().size(), 1u);
     const std::string said = status.Refusals()[0];
     EXPECT_EQ(said.rfind("The polynomial of order 31 in X1 for Y cannot be computed", 0), 0u) << said;
     EXPECT_NE(said.find("(collinear regressors"), std::string::npos) << said;
-    auto rows = ReadTable("Stats");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Num("Count_of_Y"), 40);
     EXPECT_TRUE(rows[0].Has("Coef_of_X^31"));
@@ -648,6 +646,7 @@ TEST_F(RegressionTest, PolynomialOrderAboveThirtyIsSizedByTheModelAndZeroIsRefus
     EXPECT_TRUE(rows[0].IsNull("R-Square"));
     for (std::int16_t order : {std::int16_t(0), std::int16_t(-2)}) {
         r.order = order;
+        std::string err;
         ASSERT_FALSE(RunRegression(r, &err));
         EXPECT_EQ(err, "The order of a polynomial regression must be 1 or more; the scenario gives " +
                            std::to_string(order) + ".");
@@ -696,11 +695,9 @@ TEST_F(RegressionTest, CollinearGroupBesideWholeGroups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string err;
         StatusTexts status;
-        ASSERT_TRUE(RunRegression(c.spec, &err, &status)) << err;
+        const auto rows = RunAndRead(c.spec, &status);
         EXPECT_EQ(status.Refusals(), c.said);
-        const auto rows = ReadTable("Stats");
         ASSERT_EQ(rows.size(), 4u);
         const auto res = ReadTable("Resid");
         std::size_t at = 0; // the next residual row
@@ -1030,11 +1027,9 @@ TEST_F(RegressionTest, SumsOfSquaresBeyondADoubleAreLeftNullNotFailingTheFit) {
     auto rows = RunAndRead(RegressionOf("S", {{"X", "X"}, {"Y", "Y"}}));
     ASSERT_EQ(rows.size(), 1u);
     const auto& r = rows[0];
-    EXPECT_TRUE(AgreesTo(32.0 / 35, r.Num("Coef_of_X"), 13));
-    EXPECT_TRUE(AgreesTo(7.0 / 15 * 1e154, r.Num("Y-Intercept"), 12));
-    EXPECT_TRUE(AgreesTo(768.0 / 1225, r.Num("R-Square"), 13));
-    EXPECT_TRUE(AgreesTo(21504.0 / 3199, r.Num("F-Value"), 12));
-    EXPECT_TRUE(AgreesTo(std::sqrt(914.0 / 105 / 4) * 1e154, r.Num("StdError_of_Estimate"), 13));
+    cells::ExpectAgreesTo(r, 13, {{"Coef_of_X", 32.0 / 35}, {"R-Square", 768.0 / 1225},
+                                  {"StdError_of_Estimate", std::sqrt(914.0 / 105 / 4) * 1e154}});
+    cells::ExpectAgreesTo(r, 12, {{"Y-Intercept", 7.0 / 15 * 1e154}, {"F-Value", 21504.0 / 3199}});
     for (const char* column : {"Regression_SS", "Residual_SS", "Total_SS", "Regression_MS", "Residual_MS"})
         EXPECT_TRUE(r.IsNull(column)) << column;
     EXPECT_EQ(r.Num("Residual_DF"), 4.0);

@@ -17,9 +17,19 @@ using vtest::Stored;
 namespace {
 
 struct LabelledRun;
+struct CodedRun;
 
 class StoredValuesRunTest : public AnalysisTest {
 protected:
+    // Runs each case on its table (and, where that is `from`, on `alsoOn`
+    // too) and checks the rows it keeps: their labels and cells.
+    void ExpectCodedRuns(const std::vector<CodedRun>& cases, const std::string& from = "", const std::string& alsoOn = "");
+    // Runs `spec`, expects it to fail, and gives the engine's message.
+    std::string Fails(const vtest::ScenarioSpec& spec, const std::string& why = "") {
+        std::string err;
+        EXPECT_FALSE(Run(Store(spec), &err)) << why;
+        return err;
+    }
     // Runs each of `runs` on `table` and checks the rows it writes: their
     // cells and the label their label column reads; with `allRows`, that
     // it writes those rows and no more.
@@ -147,6 +157,46 @@ struct LabelledRun {
     std::vector<std::pair<std::string, std::vector<cells::Cell>>> rows;
     const char* why;
 };
+
+// A run whose rows are read back (only those whose `onlyColumn` reads
+// `onlyValue`, or every row) and checked: the group value each is written
+// for in `labelColumn` (letter case ignored; a null label: not checked) and
+// its cells.
+struct CodedRun {
+    struct Expected {
+        const char* label;
+        std::vector<cells::Cell> cells;
+    };
+    Analysis analysis;
+    const char* table;
+    const char* labelColumn;
+    const char* onlyColumn;
+    const char* onlyValue;
+    std::vector<Expected> rows;
+    const char* why;
+};
+
+void StoredValuesRunTest::ExpectCodedRuns(const std::vector<CodedRun>& cases, const std::string& from, const std::string& alsoOn) {
+    auto lower = [](std::string s) {
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    for (const auto& c : cases) {
+        for (const std::string& table : {std::string(c.table), std::string(c.table == from ? alsoOn : "")}) {
+            if (table.empty()) continue;
+            const std::string why = table + ": " + c.why;
+            const std::vector<OutRow> rows = RunAndKeep(scenarioOf(c.analysis, table), why, c.onlyColumn, c.onlyValue);
+            ASSERT_EQ(rows.size(), c.rows.size()) << why;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (c.rows[i].label) {
+                    ASSERT_FALSE(rows[i].IsNull(c.labelColumn)) << why;
+                    EXPECT_EQ(lower(rows[i][c.labelColumn].ToString()), lower(c.rows[i].label)) << why << ", row " << i;
+                }
+                cells::ExpectCells(rows[i], c.rows[i].cells, why, cells::Match::Ulps);
+            }
+        }
+    }
+}
 
 void StoredValuesRunTest::ExpectLabelledRuns(const std::string& table, const std::vector<LabelledRun>& runs, bool allRows) {
     for (const auto& c : runs) {
@@ -395,8 +445,7 @@ TEST_P(EveryAnalysisFailsTest, NamingTheValueItsFieldAndItsRecord) {
             if ((!a.readsX && v.naming.find("field X") != std::string::npos) || (p.skipsCrosstab && type == "Crosstab")) continue;
             const bool sums = type == "Crosstab" || type == "Chi-Square";
             const char* place = sums ? "of Theirs) is not a number." : "in the order the analysis reads the data) is not a number.";
-            std::string err;
-            EXPECT_FALSE(Run(Store(scenarioOf(a, v.table)), &err)) << type << ": " << v.why;
+            const std::string err = Fails(scenarioOf(a, v.table), type + ": " + v.why);
             EXPECT_NE(err.find(v.naming + (p.placed ? place : "")), std::string::npos) << type << ": " << v.why << "\n" << err;
             if (p.also) {
                 EXPECT_NE(err.find(p.also), std::string::npos) << type << ": " << v.why << "\n" << err;
@@ -428,11 +477,8 @@ TEST_F(StoredValuesRunTest, AnInfinityInACrosstabOfSpreadsFailsTheRunNamingItIns
                      "INSERT INTO Spread VALUES (1, 'r', 'u', 1), (2, 'r', 'u', 2), (3, 'r', 'u', 4), (4, 'r', 'v', 5),"
                      " (5, 'r', 'v', 6)"},
                     "INSERT INTO Spread VALUES (6, 'r', 'v', ?1)", Stored::Real(c.x6));
-        std::string err;
-        EXPECT_FALSE(Run(Store(scenarioOf({"P", "Crosstab", {{"R", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", c.letter}}},
-                                          "Spread")),
-                         &err))
-            << c.letter << " " << c.shown;
+        const std::string err = Fails(
+            scenarioOf({"P", "Crosstab", {{"R", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", c.letter}}}, "Spread"), c.letter);
         EXPECT_NE(err.find(std::string("Overflow: the value ") + c.shown + " in field X (record " + std::to_string(c.record) +
                            " in the order the analysis reads the data) is not a finite number."),
                   std::string::npos)
@@ -460,10 +506,9 @@ TEST_F(StoredValuesRunTest, AnInfinityAsACategoryOrCompareValueThatNoDoubleColum
     for (const Analysis& a : runs) {
         vtest::ScenarioSpec s = scenarioOf(a, "Inf");
         s.outputTable2 = "Out2";
-        std::string err;
-        EXPECT_FALSE(Run(Store(s), &err)) << a.type;
-        EXPECT_EQ(err, "Numeric field overflow. The value Infinity of the field G does not fit its column in the output "
-                       "table Out2 (type 7).")
+        EXPECT_EQ(Fails(s, a.type),
+                  "Numeric field overflow. The value Infinity of the field G does not fit its column in the output table Out2 "
+                  "(type 7).")
             << a.type << " " << a.fields.size();
     }
 }
@@ -675,8 +720,7 @@ TEST_F(StoredValuesRunTest, ATextOrBlobInAYesNoGroupFailsTheRunNamingItInsteadOf
                      "INSERT INTO Flags VALUES (1, 'a', 'u', 1, 1), (3, 'a', 'v', 0, 4), (4, 'a', 'v', -1, 8)"},
                     "INSERT INTO Flags VALUES (2, 'a', 'u', ?1, 2)", v.f2);
         for (const Analysis& a : byFlag) {
-            std::string err;
-            EXPECT_FALSE(Run(Store(scenarioOf(a, "Flags")), &err)) << a.type << ": " << v.shown;
+            const std::string err = Fails(scenarioOf(a, "Flags"), std::string(a.type) + ": " + v.shown);
             EXPECT_NE(err.find(std::string("Type mismatch: the value ") + v.shown + " in field F ("), std::string::npos)
                 << a.type << ": " << v.shown << "\n" << err;
             EXPECT_NE(err.find(") is not a number."), std::string::npos) << a.type << ": " << v.shown << "\n" << err;
@@ -695,11 +739,9 @@ TEST_F(StoredValuesRunTest, ABlobInTheCrosstabsColumnFieldFailsTheRunNamingItsVa
                      "INSERT INTO Cols VALUES (1, 'a', 1, 1), (2, 'a', 2, 2), (4, 'a', 1, 8)"},
                     "INSERT INTO Cols VALUES (3, 'a', ?1, 4)", Stored::Blob("\x01\x02"));
         for (const char* letter : {"S", "C", "M"}) {
-            std::string err;
-            EXPECT_FALSE(Run(Store(scenarioOf({"P", "Crosstab", {{"G", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", letter}}}, "Cols")),
-                             &err))
-                << declared << " " << letter;
-            EXPECT_EQ(err, "Type mismatch: the value X'0102' in field C (record 3 of Cols) is not a number.")
+            EXPECT_EQ(Fails(scenarioOf({"P", "Crosstab", {{"G", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", letter}}}, "Cols"),
+                            std::string(declared) + " " + letter),
+                      "Type mismatch: the value X'0102' in field C (record 3 of Cols) is not a number.")
                 << declared << " " << letter;
         }
     }
@@ -856,9 +898,8 @@ TEST_F(StoredValuesRunTest, TextsInAColumnOfNoTypeGroupTheRunInsteadOfFailingAsN
          "a compare field: north's mean 8/3, south's 5"},
     });
     // As a number it is refused by name before anything is read.
-    std::string err;
-    EXPECT_FALSE(Run(Store(scenarioOf({"P", "Describe", {{"Region", "X"}}, {{"Sum", true}}}, "Sales")), &err));
-    EXPECT_EQ(err, "The X field Region does not hold numbers and cannot be used in that role.");
+    EXPECT_EQ(Fails(scenarioOf({"P", "Describe", {{"Region", "X"}}, {{"Sum", true}}}, "Sales")),
+              "The X field Region does not hold numbers and cannot be used in that role.");
 }
 
 TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEveryAnalysisInsteadOfFailingAsNoNumber) {
@@ -896,19 +937,7 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
                  "INSERT INTO Spelled VALUES (1, 1, 1), (2, 2, 2), (3, '1', 4), (4, 'a', 8), (5, '2', 16), (6, 2, 32)",
                  "CREATE VIEW Computed AS SELECT K, CASE WHEN typeof(N) = 'text' THEN N ELSE N * 1 END AS N, X, Y, P"
                  " FROM Codes"});
-    struct Expected {
-        const char* label; // the group value the row is written for (letter case ignored); null: not checked
-        std::vector<cells::Cell> cells;
-    };
-    const struct {
-        Analysis analysis;
-        const char* table;
-        const char* labelColumn;
-        const char* onlyColumn; // only the rows whose `onlyColumn` reads `onlyValue` (null: every row)
-        const char* onlyValue;
-        std::vector<Expected> rows;
-        const char* why;
-    } cases[] = {
+    ExpectCodedRuns({
         {{"P", "Describe", {{"N", "G"}, {"X", "X"}}, {{"Sum", true}}}, "Codes", "N", nullptr, nullptr,
          {{"1", {{"Count", 2}, {"Sum", 17}}}, {"2", {{"Count", 2}, {"Sum", 66}}}, {"a", {{"Count", 2}, {"Sum", 36}}},
           {"B", {{"Count", 2}, {"Sum", 136}}}},
@@ -1009,26 +1038,7 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
          {{"1", {{"Cases-1", 2}, {"Cases-2", 3}, {"SumRank-1", 4}}}, {"1", {{"Cases-1", 2}, {"Cases-2", 1}, {"SumRank-1", 3}}},
           {"2", {{"Cases-1", 3}, {"Cases-2", 1}, {"SumRank-1", 8}}}},
          "a number and the text that spells it among texts as one sample"},
-    };
-    auto lower = [](std::string s) {
-        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        return s;
-    };
-    for (const auto& c : cases) {
-        for (const std::string& table : {std::string(c.table), std::string(std::string(c.table) == "Codes" ? "Computed" : "")}) {
-            if (table.empty()) continue;
-            const std::string why = table + ": " + c.why;
-            const std::vector<OutRow> rows = RunAndKeep(scenarioOf(c.analysis, table), why, c.onlyColumn, c.onlyValue);
-            ASSERT_EQ(rows.size(), c.rows.size()) << why;
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (c.rows[i].label) {
-                    ASSERT_FALSE(rows[i].IsNull(c.labelColumn)) << why;
-                    EXPECT_EQ(lower(rows[i][c.labelColumn].ToString()), lower(c.rows[i].label)) << why << ", row " << i;
-                }
-                cells::ExpectCells(rows[i], c.rows[i].cells, why, cells::Match::Ulps);
-            }
-        }
-    }
+    }, "Codes", "Computed");
     // As a number the column is refused at its first code that is no number,
     // by value, field and record, before anything is read.
     const struct {
@@ -1039,13 +1049,11 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
         {{"P", "Compare", {{"X", "X"}, {"N", "Y"}}, {}}, "a Y field"},
         {{"G", "ANOVA", {{"P", "C"}, {"X", "X"}, {"N", "W"}}, {}}, "a weight field"},
     };
-    for (const auto& c : numeric) {
-        std::string err;
-        EXPECT_FALSE(Run(Store(scenarioOf(c.analysis, "Codes")), &err)) << c.why;
-        EXPECT_EQ(err, "Type mismatch: the value 'a' in field N (record 3 of Codes) is not a number.") << c.why;
-        EXPECT_FALSE(Run(Store(scenarioOf(c.analysis, "Computed")), &err)) << c.why;
-        EXPECT_EQ(err, "Type mismatch: the value 'a' in field N (record 3 of Computed) is not a number.") << c.why;
-    }
+    for (const auto& c : numeric)
+        for (const std::string table : {"Codes", "Computed"})
+            EXPECT_EQ(Fails(scenarioOf(c.analysis, table), c.why),
+                      "Type mismatch: the value 'a' in field N (record 3 of " + table + ") is not a number.")
+                << c.why;
 }
 
 TEST_F(StoredValuesRunTest, AViewsComputedGroupOfAWholeNumberThenRealsKeepsTheRealsInsteadOfRoundingThem) {
@@ -1078,33 +1086,6 @@ TEST_F(StoredValuesRunTest, AViewsComputedGroupOfAWholeNumberThenRealsKeepsTheRe
     };
     for (const auto& c : cases)
         ExpectEachRow(RunAndKeep(scenarioOf(c.analysis, "SizesView"), c.why, c.onlyColumn, c.onlyValue), c.rows, c.why);
-}
-
-TEST_F(StoredValuesRunTest, AViewsComputedGroupOfWholeNumbersBeyond53BitsKeepsEveryDigitInTheOutput) {
-    // B is computed by the view from a BIGINT column: 2^53 and 2^53 + 1. The
-    // column took the type of its first value, a whole number beyond 32 bits,
-    // as a Double, and the output wrote both groups as 2^53. Read from the
-    // table itself they are two groups of their own values.
-    // X by B: 2^53 holds 2 and 8; 2^53 + 1 holds 1 and 4.
-    WriteTheirs({"CREATE TABLE Keys (K INTEGER PRIMARY KEY, B BIGINT, X DOUBLE)",
-                 "INSERT INTO Keys VALUES (1, 9007199254740993, 1), (2, 9007199254740992, 2), (3, 9007199254740993, 4),"
-                 " (4, 9007199254740992, 8)",
-                 "CREATE VIEW KeysView AS SELECT K, B + 0 AS B, X FROM Keys"});
-    const struct {
-        Analysis analysis;
-        std::vector<std::vector<std::pair<const char*, const char*>>> rows; // per row: column, value as text
-        const char* why;
-    } cases[] = {
-        {{"P", "Describe", {{"B", "G"}, {"X", "X"}}, {{"Sum", true}}},
-         {{{"B", "9007199254740992"}, {"Sum", "10"}}, {{"B", "9007199254740993"}, {"Sum", "5"}}},
-         "Describe: one row per key"},
-        {{"G", "Two Sample t-Test", {{"B", "C"}, {"X", "X"}}, {}},
-         {{{"B-1", "9007199254740992"}, {"B-2", "9007199254740993"}}},
-         "t-test: the pair of keys"},
-    };
-    for (const std::string table : {"Keys", "KeysView"})
-        for (const auto& c : cases)
-            ExpectEachRow(RunAndKeep(scenarioOf(c.analysis, table), table + ": " + c.why), c.rows, table + ": " + c.why);
 }
 
 TEST_F(StoredValuesRunTest, ARealInAWholeNumberOrCurrencyColumnIsAGroupOfItsOwnValueNotRoundedInTheOutput) {
@@ -1171,20 +1152,37 @@ TEST_F(StoredValuesRunTest, AWholeNumberBeyond53BitsInANumericDecimalOrUntypedCo
     // SQLite keeps them whole; they were two groups, but their output column
     // was Double and wrote both as the same double.
     // X by each field: the smaller key holds 1 and 4, the larger 2 and 8.
+    // Fault (AViewsComputedGroupOfWholeNumbersBeyond53BitsKeepsEveryDigitInTheOutput):
+    // B is computed by the view from a BIGINT column: 2^53 and 2^53 + 1. The
+    // column took the type of its first value, a whole number beyond 32 bits,
+    // as a Double, and the output wrote both groups as 2^53. Read from the
+    // table itself they are two groups of their own values.
+    // X by B: 2^53 holds 2 and 8 (mean 5); 2^53 + 1 holds 1 and 4 (mean 2.5).
     WriteTheirs({"CREATE TABLE Ids (K INTEGER PRIMARY KEY, N NUMERIC, D DECIMAL(20, 0), U, M NUMBER, X DOUBLE)",
                  "INSERT INTO Ids VALUES (1, 9007199254740992, 9007199254740992, 9007199254740992, -9007199254740994, 1),"
                  " (2, 9007199254740993, 9007199254740993, 9007199254740993, -9007199254740993, 2),"
                  " (3, 9007199254740992, 9007199254740992, 9007199254740992, -9007199254740994, 4),"
-                 " (4, 9007199254740993, 9007199254740993, 9007199254740993, -9007199254740993, 8)"});
+                 " (4, 9007199254740993, 9007199254740993, 9007199254740993, -9007199254740993, 8)",
+                 "CREATE TABLE Keys (K INTEGER PRIMARY KEY, B BIGINT, X DOUBLE)",
+                 "INSERT INTO Keys VALUES (1, 9007199254740993, 1), (2, 9007199254740992, 2), (3, 9007199254740993, 4),"
+                 " (4, 9007199254740992, 8)",
+                 "CREATE VIEW KeysView AS SELECT K, B + 0 AS B, X FROM Keys"});
     const struct {
+        const char* table;
         const char* field;
         const char* low;
         const char* high; // the two keys as written
+        const char* sumLow; // the sum and mean of X of each key
+        const char* sumHigh;
+        const char* meanLow;
+        const char* meanHigh;
     } fields[] = {
-        {"N", "9007199254740992", "9007199254740993"},
-        {"D", "9007199254740992", "9007199254740993"},
-        {"U", "9007199254740992", "9007199254740993"},
-        {"M", "-9007199254740994", "-9007199254740993"},
+        {"Ids", "N", "9007199254740992", "9007199254740993", "5", "10", "2.5", "5"},
+        {"Ids", "D", "9007199254740992", "9007199254740993", "5", "10", "2.5", "5"},
+        {"Ids", "U", "9007199254740992", "9007199254740993", "5", "10", "2.5", "5"},
+        {"Ids", "M", "-9007199254740994", "-9007199254740993", "5", "10", "2.5", "5"},
+        {"Keys", "B", "9007199254740992", "9007199254740993", "10", "5", "5", "2.5"},
+        {"KeysView", "B", "9007199254740992", "9007199254740993", "10", "5", "5", "2.5"},
     };
     for (const auto& f : fields) {
         const std::string name = f.field, one = name + "-1", two = name + "-2";
@@ -1194,17 +1192,17 @@ TEST_F(StoredValuesRunTest, AWholeNumberBeyond53BitsInANumericDecimalOrUntypedCo
             const char* why;
         } cases[] = {
             {{"P", "Describe", {{name, "G"}, {"X", "X"}}, {{"Sum", true}}},
-             {{{name, f.low}, {"Sum", "5"}}, {{name, f.high}, {"Sum", "10"}}},
+             {{{name, f.low}, {"Sum", f.sumLow}}, {{name, f.high}, {"Sum", f.sumHigh}}},
              "Describe: one row per key"},
             {{"G", "Two Sample t-Test", {{name, "C"}, {"X", "X"}}, {}},
-             {{{one, f.low}, {two, f.high}, {"Mean-1", "2.5"}, {"Mean-2", "5"}}},
+             {{{one, f.low}, {two, f.high}, {"Mean-1", f.meanLow}, {"Mean-2", f.meanHigh}}},
              "t-test: the pair of keys"},
             {{"N", "2 Sample", {{name, "C"}, {"X", "X"}}, {{"NPTwoType", "Mann"}}},
              {{{one, f.low}, {two, f.high}}},
              "Mann-Whitney: the pair of samples"},
         };
-        for (const auto& c : cases)
-            ExpectEachRow(RunAndKeep(scenarioOf(c.analysis, "Ids"), name + ", " + c.why), c.rows, name + ", " + c.why);
+        const std::string on = std::string(f.table) + " " + name + ", ";
+        for (const auto& c : cases) ExpectEachRow(RunAndKeep(scenarioOf(c.analysis, f.table), on + c.why), c.rows, on + c.why);
     }
 }
 
@@ -1270,8 +1268,7 @@ TEST_F(StoredValuesRunTest, ASavedQueryOverATableOfAnotherFileRunsEveryAnalysisI
     for (const auto& c : cases) RunAndExpectRows(scenarioOf(c.analysis, "Elsewhere"), c.rows, c.why);
     // A saved query that cannot be read names what it cannot read.
     db->CreateQueryDef("Unreadable", "SELECT K, C, X, Y, W, Foo(X) AS Z FROM Theirs IN '" + tmp.file("other.db") + "'");
-    std::string err;
-    EXPECT_FALSE(Run(Store(scenarioOf(everyAnalysis()[0], "Unreadable")), &err));
+    const std::string err = Fails(scenarioOf(everyAnalysis()[0], "Unreadable"));
     EXPECT_NE(err.find("Undefined function 'Foo'"), std::string::npos) << err;
 }
 
@@ -1286,9 +1283,7 @@ TEST_F(StoredValuesRunTest, AViewOverATableThatIsGoneFailsNamingTheTableAsItWasN
         // The sample tests find no compare values and say so in their own words.
         const std::string type = a.type;
         if (type == "2 Sample" || type == "N Sample") continue;
-        std::string err;
-        EXPECT_FALSE(Run(Store(scenarioOf(a, "Orphan")), &err)) << a.type;
-        EXPECT_EQ(err, expected) << a.type;
+        EXPECT_EQ(Fails(scenarioOf(a, "Orphan"), a.type), expected) << a.type;
     }
 }
 
@@ -1436,15 +1431,7 @@ TEST_F(StoredValuesRunTest, CodesInAStrictTablesAnyColumnGroupEveryAnalysisInste
                  "INSERT INTO Coded VALUES (1, 'a', 1), (2, 1, 2), (3, 'b', 4), (4, 'A', 8), (5, 1, 16)",
                  "CREATE TABLE Numbers (K INTEGER PRIMARY KEY, N ANY, X REAL) STRICT",
                  "INSERT INTO Numbers VALUES (1, 1, 1), (2, 2, 2), (3, '02', 4), (4, '1', 8), (5, 1.0, 16)"});
-    const struct {
-        Analysis analysis;
-        const char* table;
-        const char* labelColumn; // null: not checked
-        const char* onlyColumn;  // only the rows whose `onlyColumn` reads `onlyValue` (null: every row)
-        const char* onlyValue;
-        std::vector<std::pair<std::string, std::vector<cells::Cell>>> rows; // label and cells
-        const char* why;
-    } cases[] = {
+    ExpectCodedRuns({
         {{"P", "Describe", {{"N", "G"}, {"X", "X"}}, {{"Sum", true}}}, "Coded",
          "N", nullptr, nullptr,
          {{"1", {{"Sum", 18}, {"Count", 2}}}, {"a", {{"Sum", 9}, {"Count", 2}}}, {"b", {{"Sum", 4}, {"Count", 1}}}},
@@ -1456,23 +1443,13 @@ TEST_F(StoredValuesRunTest, CodesInAStrictTablesAnyColumnGroupEveryAnalysisInste
         {{"N", "Chi-Square", {{"N", "C"}}, {{"ChiAll", false}, {"ChiDetail", false}}, false}, "Coded",
          nullptr, nullptr, nullptr,
          // Expected 5/3 each: ((2 - 5/3)^2 * 2 + (1 - 5/3)^2) / (5/3) = 2/5.
-         {{"", {{"Count", 5}, {"Groups", 3}, {"DF", 2}, {"Chi-Square", 0.4}}}},
+         {{nullptr, {{"Count", 5}, {"Groups", 3}, {"DF", 2}, {"Chi-Square", 0.4}}}},
          "a chi-square's categories"},
         {{"P", "Describe", {{"N", "G"}, {"X", "X"}}, {{"Sum", true}}}, "Numbers",
          "N", nullptr, nullptr,
          {{"1", {{"Sum", 25}, {"Count", 3}}}, {"2", {{"Sum", 6}, {"Count", 2}}}},
          "numbers and number texts: one group per number"},
-    };
-    for (const auto& c : cases) {
-        const std::vector<OutRow> out = RunAndKeep(scenarioOf(c.analysis, c.table), c.why, c.onlyColumn, c.onlyValue);
-        ASSERT_EQ(out.size(), c.rows.size()) << c.why;
-        for (std::size_t r = 0; r < out.size(); ++r) {
-            cells::ExpectCells(out[r], c.rows[r].second, c.why, cells::Match::Ulps);
-            if (c.labelColumn) {
-                EXPECT_TRUE(out[r][c.labelColumn].Equals(Variant(c.rows[r].first), true)) << c.why;
-            }
-        }
-    }
+    });
 }
 
 TEST_F(StoredValuesRunTest, TextsInAColumnOfATypeNameThatNamesNoKindOfValueGroupInsteadOfFailingAsNoNumber) {

@@ -33,7 +33,29 @@ protected:
         ASSERT_NE(found, nullptr) << why << ": no row of " << table << " with " << label << " = " << value;
         cells::ExpectCells(*found, expected, why, cells::Match::Ulps);
     }
+    // T as another program writes it: G and C of the type declared, K, X and
+    // Y = X; `first` in G and C of record 1, `second` in G of record 2 and C
+    // of record 3 (the table below longTextRuns).
+    void WriteT(const std::string& declared, const std::string& first, const std::string& second) {
+        vtest::OtherProgram other(tmp.file("data.db"));
+        other.Exec("DROP TABLE IF EXISTS T");
+        other.Exec("CREATE TABLE T (G " + declared + ", C " + declared + ", K TEXT, X DOUBLE, Y DOUBLE)");
+        other.Exec("INSERT INTO T VALUES (?1, ?1, 'p', 1, 1)", Stored::Text(first));
+        other.Exec("INSERT INTO T VALUES (?1, 'ab', 'q', 3, 3)", Stored::Text(second));
+        other.Exec("INSERT INTO T VALUES ('ab', ?1, 'p', 4, 4)", Stored::Text(second));
+        other.Exec("INSERT INTO T VALUES ('ab', 'ab', 'q', 8, 8)");
+    }
 };
+
+// A scenario of `type` on `table` into Out (and Out2).
+vtest::ScenarioSpec scenarioOn(const char* group, const char* type, const std::string& table,
+                               std::vector<vtest::ScenarioFieldRow> fields,
+                               std::vector<std::pair<std::string, Variant>> options = {}, const std::string& out2 = "") {
+    vtest::ScenarioSpec spec = vtest::ScenarioOn(group, type, table, "Out", out2);
+    spec.fields = std::move(fields);
+    spec.options = std::move(options);
+    return spec;
+}
 
 std::string repeated(const std::string& piece, int times) {
     std::string s;
@@ -97,27 +119,12 @@ TEST_F(TheirTextsTest, TextLongerThanItsColumnDeclaresIsWrittenWhole) {
         {"NVARCHAR(5)", "ÉÉÉÉÉ"}, // five characters of two bytes each: it fits
     };
     for (const auto& c : cases) {
-        {
-            vtest::OtherProgram other(tmp.file("data.db"));
-            other.Exec("DROP TABLE IF EXISTS T");
-            other.Exec(std::string("CREATE TABLE T (G ") + c.declared + ", C " + c.declared + ", K TEXT, X DOUBLE, Y DOUBLE)");
-            other.Exec("INSERT INTO T VALUES (?1, ?1, 'p', 1, 1)", Stored::Text(c.text));
-            other.Exec("INSERT INTO T VALUES (?1, 'ab', 'q', 3, 3)", Stored::Text(c.text));
-            other.Exec("INSERT INTO T VALUES ('ab', ?1, 'p', 4, 4)", Stored::Text(c.text));
-            other.Exec("INSERT INTO T VALUES ('ab', 'ab', 'q', 8, 8)");
-        }
-        for (const auto& r : longTextRuns()) {
-            auto spec = vtest::ScenarioOn(r.group, r.type, "T", "Out", "Out2");
-            spec.fields = r.fields;
-            spec.options = r.options;
-            ExpectRowOf(spec, r.table, r.label, c.text, r.cells, std::string(r.type) + " on " + c.declared);
-        }
+        WriteT(c.declared, c.text, c.text);
+        for (const auto& r : longTextRuns())
+            ExpectRowOf(scenarioOn(r.group, r.type, "T", r.fields, r.options, "Out2"), r.table, r.label, c.text, r.cells,
+                        std::string(r.type) + " on " + c.declared);
     }
 }
-
-} // namespace
-
-namespace {
 
 // Another program may store a text column's values as bytes (a blob), as a
 // program that binds byte strings does; the field reads them as the texts
@@ -142,12 +149,7 @@ TEST_F(TheirTextsTest, BytesStoredInATextColumnAreGroupedAsTheTextsTheySpell) {
                 other.Exec("INSERT INTO T VALUES (?1, " + std::to_string(xs[i]) + ")", c.g[static_cast<std::size_t>(i)]);
         }
         // Groups "a" (records 1, 2, 4: X 1, 2, 8) and "b" (record 3: X 4).
-        auto describe = vtest::ScenarioOn("P", "Describe", "T", "Out");
-        describe.fields = {{"G", "G"}, {"X", "X"}};
-        describe.options = {{"Sum", true}};
-        std::string err;
-        ASSERT_TRUE(Run(Store(describe), &err)) << c.why << ": " << err;
-        auto rows = ReadTable("Out");
+        auto rows = RunAndRead(scenarioOn("P", "Describe", "T", {{"G", "G"}, {"X", "X"}}, {{"Sum", true}}));
         ASSERT_EQ(rows.size(), 2u) << c.why;
         EXPECT_TRUE(NamesEqual(rows[0]["G"].ToString(), "a")) << c.why;
         cells::ExpectCells(rows[0], {{"Count", 3}, {"Sum", 1 + 2 + 8}}, std::string("Describe, ") + c.why);
@@ -156,11 +158,7 @@ TEST_F(TheirTextsTest, BytesStoredInATextColumnAreGroupedAsTheTextsTheySpell) {
 
         // Two categories, observed 3 and 1 of 4: expected 2 each, chi-square
         // (3 - 2)^2 / 2 + (1 - 2)^2 / 2 = 1 on 1 degree of freedom.
-        auto chi = vtest::ScenarioOn("N", "Chi-Square", "T", "Out", "Out2");
-        chi.fields = {{"G", "C"}};
-        chi.options = {{"ChiAll", true}, {"ChiDetail", true}};
-        ASSERT_TRUE(Run(Store(chi), &err)) << c.why << ": " << err;
-        rows = ReadTable("Out");
+        rows = RunAndRead(scenarioOn("N", "Chi-Square", "T", {{"G", "C"}}, {{"ChiAll", true}, {"ChiDetail", true}}, "Out2"));
         ASSERT_EQ(rows.size(), 1u) << c.why;
         cells::ExpectCells(rows[0], {{"Groups", 2}, {"DF", 1}, {"Count", 4}, {"Expected", 2}, {"Chi-Square", 1}},
                            std::string("Chi-Square, ") + c.why);
@@ -170,19 +168,11 @@ TEST_F(TheirTextsTest, BytesStoredInATextColumnAreGroupedAsTheTextsTheySpell) {
         cells::ExpectCells(rows[1], {{"Observed", 1}}, std::string("Chi-Square detail, ") + c.why);
 
         // G as the compare field of two samples: "a" holds X 1, 2, 8, "b" X 4.
-        auto two = vtest::ScenarioOn("N", "2 Sample", "T", "Out");
-        two.fields = {{"G", "C"}, {"X", "X"}};
-        two.options = {{"NPTwoType", "Mann"}};
-        ASSERT_TRUE(Run(Store(two), &err)) << c.why << ": " << err;
-        rows = ReadTable("Out");
+        rows = RunAndRead(scenarioOn("N", "2 Sample", "T", {{"G", "C"}, {"X", "X"}}, {{"NPTwoType", "Mann"}}));
         ASSERT_EQ(rows.size(), 1u) << c.why;
         cells::ExpectCells(rows[0], {{"Cases-1", 3}, {"Cases-2", 1}}, std::string("2 Sample, ") + c.why);
     }
 }
-
-} // namespace
-
-namespace {
 
 // How many rows of `table` hold exactly the bytes `bytes` in `column`, as
 // the file holds them (read with the other program's own connection, so the
@@ -216,31 +206,16 @@ TEST_F(TheirTextsTest, Latin1TextIsWrittenAsTheWordItGroupsWith) {
         {latin1, latin1, "Latin-1 only"},
     };
     for (const auto& c : cases) {
-        {
-            vtest::OtherProgram other(tmp.file("data.db"));
-            other.Exec("DROP TABLE IF EXISTS T");
-            other.Exec("CREATE TABLE T (G TEXT, C TEXT, K TEXT, X DOUBLE, Y DOUBLE)");
-            other.Exec("INSERT INTO T VALUES (?1, ?1, 'p', 1, 1)", Stored::Text(c.first));
-            other.Exec("INSERT INTO T VALUES (?1, 'ab', 'q', 3, 3)", Stored::Text(c.second));
-            other.Exec("INSERT INTO T VALUES ('ab', ?1, 'p', 4, 4)", Stored::Text(c.second));
-            other.Exec("INSERT INTO T VALUES ('ab', 'ab', 'q', 8, 8)");
-        }
+        WriteT("TEXT", c.first, c.second);
         for (const auto& r : longTextRuns()) {
             const std::string why = std::string(r.type) + ", " + c.why;
-            auto spec = vtest::ScenarioOn(r.group, r.type, "T", "Out", "Out2");
-            spec.fields = r.fields;
-            spec.options = r.options;
-            ExpectRowOf(spec, r.table, r.label, utf8, r.cells, why);
+            ExpectRowOf(scenarioOn(r.group, r.type, "T", r.fields, r.options, "Out2"), r.table, r.label, utf8, r.cells, why);
             vtest::OtherProgram other(tmp.file("data.db"));
             EXPECT_GE(rowsHoldingBytes(other, r.table, r.label, utf8), 1) << why;
             EXPECT_EQ(rowsHoldingBytes(other, r.table, r.label, latin1), 0) << why;
         }
     }
 }
-
-} // namespace
-
-namespace {
 
 // Crosstab makes a column of each column value: "\xE9t\xE9" written by a
 // legacy program and "été" in UTF-8 are one value to the run, so one column
@@ -258,12 +233,8 @@ TEST_F(TheirTextsTest, Latin1CrosstabValueNamesTheColumnOfItsWord) {
             other.Exec("INSERT INTO T VALUES ('a', ?1, 2)", Stored::Text(order[1]));
             other.Exec("INSERT INTO T VALUES ('a', 'b', 4)");
         }
-        auto spec = vtest::ScenarioOn("P", "Crosstab", "T", "Out");
-        spec.fields = {{"G", "G"}, {"K", "C"}, {"X", "X"}};
-        spec.options = {{"XType", "S"}};
         const std::string why = order[0] == order[1] ? "Latin-1 only" : order[0] == latin1 ? "Latin-1 first" : "UTF-8 first";
-        std::string err;
-        ASSERT_TRUE(Run(Store(spec), &err)) << why << ": " << err;
+        RunAndRead(scenarioOn("P", "Crosstab", "T", {{"G", "G"}, {"K", "C"}, {"X", "X"}}, {{"XType", "S"}}));
         vtest::OtherProgram other(tmp.file("data.db"));
         // The column names as the file holds them, the word's and the other's.
         EXPECT_EQ(other.Text("SELECT count(*) FROM pragma_table_info('Out') WHERE CAST(name AS BLOB) = X'C3A974C3A9'"), "1")
@@ -276,10 +247,6 @@ TEST_F(TheirTextsTest, Latin1CrosstabValueNamesTheColumnOfItsWord) {
         EXPECT_EQ(other.Text("SELECT b FROM Out WHERE G = 'a' AND DataType LIKE 'Data%'"), "4.0") << why;
     }
 }
-
-} // namespace
-
-namespace {
 
 // A legacy program names its table "Donn\xE9es" and its fields "Cat\xE9gorie"
 // and "Pr\xEEt" in Latin-1 bytes. The designer shows such names as the words
@@ -298,11 +265,7 @@ TEST_F(TheirTextsTest, Latin1NamedTableAndFieldsAreFoundByTheWordsTheySpell) {
         {"Donn\xE9" "es", "Cat\xE9gorie", "Pr\xEEt", "named by the bytes stored"},
     };
     for (const auto& c : cases) {
-        auto spec = vtest::ScenarioOn("P", "Describe", c.table, "Out");
-        spec.fields = {{c.group, "G"}, {c.x, "X"}};
-        spec.options = {{"Sum", true}};
-        std::string err;
-        ASSERT_TRUE(Run(Store(spec), &err)) << c.why << ": " << err;
+        RunAndRead(scenarioOn("P", "Describe", c.table, {{c.group, "G"}, {c.x, "X"}}, {{"Sum", true}}));
         // Groups a (1 + 2) and b (4), the sums of the records read.
         vtest::OtherProgram other(tmp.file("data.db"));
         EXPECT_EQ(other.Text("SELECT group_concat(Count || ':' || Sum, ' ') FROM (SELECT * FROM Out ORDER BY Sum)"),
@@ -310,10 +273,6 @@ TEST_F(TheirTextsTest, Latin1NamedTableAndFieldsAreFoundByTheWordsTheySpell) {
             << c.why;
     }
 }
-
-} // namespace
-
-namespace {
 
 // Output columns that name a field by a value ("DataField", "Compare_Field")
 // write a field a legacy program named in Latin-1 bytes ("Pr\xEEt") as the
@@ -342,11 +301,7 @@ TEST_F(TheirTextsTest, Latin1FieldNameIsWrittenAsItsWordWhereAColumnNamesTheFiel
          "Compare_Field", {category, region}},
     };
     for (const auto& c : cases) {
-        auto spec = vtest::ScenarioOn(c.group, c.type, "T", "Out", "Out2");
-        spec.fields = c.fields;
-        spec.options = c.options;
-        std::string err;
-        ASSERT_TRUE(Run(Store(spec), &err)) << c.type << ": " << err;
+        RunAndRead(scenarioOn(c.group, c.type, "T", c.fields, c.options, "Out2"));
         vtest::OtherProgram other(tmp.file("data.db"));
         ASSERT_EQ(other.Text(std::string("SELECT count(*) FROM pragma_table_info('") + c.table + "') WHERE name = '" +
                              c.column + "'"),
@@ -363,10 +318,6 @@ TEST_F(TheirTextsTest, Latin1FieldNameIsWrittenAsItsWordWhereAColumnNamesTheFiel
     }
 }
 
-} // namespace
-
-namespace {
-
 // An output table named by the word ("Données") a legacy program's Latin-1
 // table name ("Donn\xE9es") spells is the table the analysis reads: made
 // beside it, it would be what the scenario's input names from then on, and
@@ -375,8 +326,8 @@ namespace {
 TEST_F(TheirTextsTest, Latin1NamedInputIsRefusedAsOutputByTheWordItSpells) {
     vtest::WriteLatin1Table(tmp.file("data.db"), "G TEXT, X DOUBLE", "('a', 1), ('a', 2), ('b', 4)");
     for (const std::string output : {"Donn\xC3\xA9" "es", "DONN\xC3\xA9" "ES", "Donn\xE9" "es"}) {
-        auto spec = vtest::ScenarioOn("P", "Describe", "Donn\xC3\xA9" "es", output);
-        spec.fields = {{"G", "G"}, {"X", "X"}};
+        vtest::ScenarioSpec spec = scenarioOn("P", "Describe", "Donn\xC3\xA9" "es", {{"G", "G"}, {"X", "X"}});
+        spec.outputTable1 = output;
         std::string err;
         EXPECT_FALSE(Run(Store(spec), &err)) << output;
         EXPECT_NE(err.find("is the table the analysis reads"), std::string::npos) << output << ": " << err;
@@ -387,10 +338,6 @@ TEST_F(TheirTextsTest, Latin1NamedInputIsRefusedAsOutputByTheWordItSpells) {
         EXPECT_EQ(other.Text("SELECT count(*) FROM \"Donn\xE9" "es\""), "3") << output;
     }
 }
-
-} // namespace
-
-namespace {
 
 // A run's message names a field and a table a legacy program named in
 // Latin-1 bytes by the words they spell, as valid UTF-8.
@@ -408,8 +355,7 @@ TEST_F(TheirTextsTest, Latin1NamesAreToldByTheirWordsInARunsMessage) {
          "Type mismatch: the value 'abc' in field " + loan + " (record 3 of " + table + ") is not a number."},
     };
     for (const auto& c : cases) {
-        auto spec = vtest::ScenarioOn("P", c.type, table, "Out");
-        spec.fields = c.fields;
+        auto spec = scenarioOn("P", c.type, table, c.fields);
         if (std::string(c.type) == "Crosstab") spec.options = {{"XType", "S"}};
         std::string err;
         EXPECT_FALSE(Run(Store(spec), &err)) << c.type;

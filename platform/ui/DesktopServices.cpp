@@ -72,7 +72,7 @@ bool OpenUrl(const QUrl& url, std::function<void()> unshown) {
                      });
     process->start();
     if (!process->waitForStarted()) {
-        delete process;
+        process->deleteLater();
         return false;
     }
     return true;

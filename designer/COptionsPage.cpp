@@ -6,7 +6,9 @@
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
 #include "platform/ui/Twips.h"
+#include "util/ui/QWidgetFormGeometry.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
@@ -17,6 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -142,6 +146,50 @@ QLineEdit* COptionsPage::Box(QWidget* parent, const char* name, std::function<QS
             if (b.box == box) b.refused = false;
     });
     return box;
+}
+
+void COptionsPage::setVisible(bool visible) {
+    if (visible && !m_fittedToScreen) {
+        m_fittedToScreen = true;
+        ScrollBodyOnANarrowScreen();
+    }
+    CWizPage::setVisible(visible);
+}
+
+// A page whose controls need more room than the screen has (the Describe
+// page on a 1024 x 768 screen at 150 %) shows them in a pane that scrolls,
+// so that the page with its row of buttons fits on the screen and every
+// control can still be reached; the pane follows the focus. Decided once,
+// before the page is first shown; a page that fits is left as it was built.
+void COptionsPage::ScrollBodyOnANarrowScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    auto* outer = qobject_cast<QVBoxLayout*>(layout());
+    if (!screen || !outer || outer->indexOf(m_body) < 0)
+        return;
+    ensurePolished();
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(2 * QWidgetFormGeometry::AssumedBorder,
+                             QWidgetFormGeometry::AssumedTitleBar + QWidgetFormGeometry::AssumedBorder);
+    const QSize needed = outer->totalMinimumSize();
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return;
+    const int at = outer->indexOf(m_body);
+    outer->removeItem(m_body);
+    m_body->setParent(nullptr);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("paneBody"));
+    pane->setLayout(m_body);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrBody"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(pane);
+    outer->insertWidget(at, scroll, 1);
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, pane](QWidget*, QWidget* now) {
+        if (now && pane->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
 }
 
 bool COptionsPage::eventFilter(QObject* watched, QEvent* event) {

@@ -124,6 +124,7 @@ protected:
     std::string Proc(const char* procedure) const { return m_formName + ":" + procedure; }
     void EscapePressed() override { cmdNav_Click(4); }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void setVisible(bool visible) override;
 
     // Text of a property as a box shows it: empty for Empty and Null.
     static QString TextOf(const dao::Variant& v);
@@ -134,6 +135,7 @@ private:
     void SetControlValues();
     bool CheckValues();
     BoxResult RunBoxRule(QLineEdit* box);
+    void ScrollBodyOnANarrowScreen();
 
     struct Group {
         TextGet get;
@@ -156,4 +158,5 @@ private:
     std::vector<Group> m_groups;
     std::vector<BoxBinding> m_boxes;
     bool m_inBoxRule = false;
+    bool m_fittedToScreen = false;
 };

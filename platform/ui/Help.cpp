@@ -41,15 +41,19 @@ bool DefaultWinHelp(const QString& helpFile, unsigned command, const QVariant& d
     }
     if (url.isEmpty())
         return false;
-    if (!OpenUrl(url)) {
-        // Nothing on this computer shows web pages (no browser, no desktop
-        // handler): the user can still open the file himself.
-        const QString page = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    // Nothing on this computer shows web pages (no browser, no desktop
+    // handler): the user can still open the file himself. Where the desktop
+    // only finds that out after a while, it is said then.
+    const QString page = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    const auto unshown = [page] {
         MsgBox(QStringLiteral("The help cannot be shown: no web browser or other program that shows web pages "
                               "was found on this computer.\n\nThe help page is the file:\n%1")
                    .arg(page)
                    .toStdString(),
                vbOKOnly | vbExclamation, platform::App::Title());
+    };
+    if (!OpenUrl(url, unshown)) {
+        unshown();
         return false;
     }
     return true;

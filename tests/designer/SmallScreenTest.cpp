@@ -1,14 +1,18 @@
 // The designer's pages on a small screen: a 1366 x 768 screen at 150 %
 // scaling (or with the fonts at 144 dots per inch) leaves 911 x 512 points,
-// less than a page's design size. Run by CTest as designer_small_screen_tests,
-// on an offscreen screen of that size (tests/support/screen-911x512.json);
-// skipped on a larger screen.
+// less than a page's design size, and a 1024 x 768 screen at 150 % leaves
+// 683 x 512. Run by CTest as designer_small_screen_tests and
+// designer_narrow_screen_tests, on offscreen screens of those sizes
+// (tests/support/screen-911x512.json, screen-683x512.json); skipped on a
+// larger screen.
 #include "DesignerTestSupport.h"
 
 #include "designer/CWizPage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 
@@ -52,6 +56,35 @@ TEST_F(SmallScreen, APageLargerThanTheScreenKeepsItsButtonsOnTheScreen) {
             if (!b->isVisible()) continue;
             const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
             EXPECT_TRUE(area.contains(onScreen)) << number << ": " << b->text().toStdString();
+        }
+        page->hide();
+    }
+}
+
+// On the screen of 683 points the Describe page, 774 points wide, stood past
+// the right edge with its Percentiles, Frequency and Next. Each control of a
+// page, once it has the focus (by Tab, by its key or by a failed check), must
+// lie whole on the screen and in the page's view.
+TEST_F(SmallScreen, EveryControlOfAPageComesIntoViewWhenItHasTheFocus) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (long number : {4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L, 18L}) {
+        Script script;
+        dtest::Wizard wiz("Describe");
+        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
+        ASSERT_TRUE(page) << number;
+        page->show();
+        page->activateWindow();
+        QApplication::setActiveWindow(page.get());
+        Pump();
+        for (QWidget* c : page->findChildren<QWidget*>()) {
+            if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c)) continue;
+            if (!c->isVisible()) continue;
+            c->setEnabled(true); // one a box or tick enables
+            c->setFocus(Qt::OtherFocusReason);
+            Pump();
+            const QRect onScreen(c->mapToGlobal(QPoint(0, 0)), c->size());
+            EXPECT_TRUE(area.contains(onScreen)) << number << ": " << c->objectName().toStdString();
+            EXPECT_EQ(c->visibleRegion().boundingRect(), c->rect()) << number << ": " << c->objectName().toStdString();
         }
         page->hide();
     }

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QThread>
 
 #include <filesystem>
@@ -234,6 +235,53 @@ TEST(HelpEngine, AHelpDocumentOpensAtTheTopicAnchor) {
     h.CloseFile(); // nothing to open
     ASSERT_EQ(opener.urls.size(), 1u);
     EXPECT_EQ(opener.urls[0], topic);
+}
+
+// Without a browser xdg-open ends with its status 3, "no method available",
+// but the desktop's handler had called its start a success: Help showed
+// nothing and said nothing. A fake xdg-open first on the PATH stands for the
+// desktop here; one that keeps running stands for a browser it waits for.
+TEST(HelpEngine, APageNothingCanShowIsSaidWhenXdgOpenFindsNoProgramAndTheWindowNeverWaits) {
+    struct Row {
+        const char* script;
+        bool said;
+        const char* why;
+    } rows[] = {
+        {"exit 3", true, "no method available: nothing on the computer shows web pages"},
+        {"exit 0", false, "a browser showed the page"},
+        {"sleep 2", false, "a browser in the foreground, closed two seconds later"},
+    };
+    vtest::TempDir dir;
+    Touch(dir.file("index.html"));
+    const QString page = Q(dir.file("index.html"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", Q(dir.path().string()).toLocal8Bit() + ':' + path);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string fake = dir.file("xdg-open");
+        Touch(fake, std::string("#!/bin/sh\necho \"$1\" > '") + dir.file("asked") + "'\n" + r.script + "\n");
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        std::filesystem::remove(dir.file("asked"));
+        MessageBoxRecorder boxes;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(platform::ui::WinHelp(Q(dir.path().string()), platform::ui::HELP_CONTENTS, 0));
+        EXPECT_LT(clock.elapsed(), 1000) << "the window waited for xdg-open";
+        // Until xdg-open has ended (and its watcher gone), ten seconds at most.
+        while (!qApp->findChildren<QProcess*>().isEmpty() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        std::ifstream asked(dir.file("asked"));
+        std::string url;
+        std::getline(asked, url);
+        EXPECT_EQ(Q(url), QUrl::fromLocalFile(page).toString());
+        EXPECT_EQ(boxes.messages.size(), r.said ? 1u : 0u);
+        if (r.said && !boxes.messages.empty()) {
+            EXPECT_NE(boxes.messages[0].prompt.find(QDir::toNativeSeparators(page).toStdString()), std::string::npos);
+        }
+    }
+    qputenv("PATH", path);
 }
 
 // ---- CShellExecute ----------------------------------------------------------

@@ -218,11 +218,16 @@ std::string RunContext::GroupTerm(const std::string& table, const std::string& f
         // reads as one value. Sorted and grouped as stored, numbers before
         // texts, each would make a group of its own ("1", "2", "1", "2",
         // "a"). A text that spells its number exactly is taken as that
-        // number; "02" and "2.0" stay texts, as they are read.
+        // number; "02" and "2.0" stay texts, as they are read. So does the
+        // text of a number from 10^-15 to below 10^-4, which CStr spells
+        // with an exponent ("1E-05") and the field reads without one
+        // ("0.00001"): taken as that number, "1E-05" and 0.00001 sorted as
+        // one value, read as two, and came in turns, each turn a group of
+        // its own.
         try {
             if (type == dbText && m_frame.source->DeclaresNoType(table, field))
-                return "IIf(IsNumeric(" + term + "), IIf(CStr(" + term + "+0) = " + term + ", " + term + "+0, " + term +
-                       "), " + term + ")";
+                return "IIf(IsNumeric(" + term + "), IIf(CStr(" + term + "+0) = " + term + " And (Abs(" + term +
+                       "+0) >= 0.0001 Or Abs(" + term + "+0) < 1E-15), " + term + "+0, " + term + "), " + term + ")";
         } catch (const DaoError&) {
         }
         return term;

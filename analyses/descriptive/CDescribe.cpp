@@ -805,11 +805,21 @@ void CDescribe::WriteData() {
                 // as a double has lost the digits that tell it from a μ0
                 // near it (999999.999, 1000000 and 1000000 against 1000000
                 // gave t = -1.00000016 for -1). A mean equal to μ0 keeps
-                // t = 0, without the rounding noise of the deviations.
+                // t = 0, without the rounding noise of the deviations. A mean
+                // that rounds to μ0 as a double is not always equal to it:
+                // 10^14 + 1 with weight 1 beside 10^14 with weight 199 has
+                // the mean 10^14 + 0.005 and t = 1 against 10^14, where the
+                // double mean gave t = 0. There the difference is taken when
+                // it lies beyond what the deviations' rounding can make.
                 double dm = Moments::DecimalDifference(m, mu0);
-                if (const double near = Moments::DecimalDifference(mo.ProvisionalMean(), mu0) + mo.MeanDeviation();
-                    dm != 0 && std::isfinite(near))
-                    dm = near;
+                const double fromFirst = Moments::DecimalDifference(mo.ProvisionalMean(), mu0);
+                if (const double near = fromFirst + mo.MeanDeviation(); std::isfinite(near)) {
+                    const double spread = std::max(std::fabs(mo.Max() - mo.ProvisionalMean()),
+                                                   std::fabs(mo.ProvisionalMean() - mo.Min()));
+                    const double noise =
+                        mo.Count() * std::numeric_limits<double>::epsilon() * (std::fabs(fromFirst) + spread);
+                    if (dm != 0 || std::fabs(near) > noise) dm = near;
+                }
                 double t = dm * std::sqrt(W) / s;
                 if (!std::isfinite(t)) t = dm / s * std::sqrt(W);
                 double p = z.Quorb_CalcProb("T", t, W - 1, 0);

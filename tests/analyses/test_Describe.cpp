@@ -458,6 +458,14 @@ TEST_F(DescribeTest, OneRowOfEachTableAgreesWithValuesWorkedOutByHand) {
         {"TheTTestOfAMeanNearItsTestValueKeepsTheDigitsOfTheirDifference", "Near", {{"X", dbDouble}}, {{"X", "X"}},
          {{999999.999}, {1000000.0}, {1000000.0}}, only({{"TTestMean", true}, {"TTestValue", 1000000.0}}), {},
          {{"t-Value", -1.0L, 12}}, {}},
+        // 10^14 with weight 199 and 10^14 + 1 with weight 1 against 10^14: by
+        // hand W = 200, the mean 10^14 + 1/200, M2 = 199·(1/200)² + (199/200)²
+        // = 0.995, s² = 0.995/199 = 1/200, and t = (1/200)·√200/√(1/200) = 1.
+        // The mean as a double is 10^14 itself (a unit there is 1/64), and t
+        // was written 0.
+        {"TheTTestOfAMeanThatRoundsToItsTestValueIsNotZero", "Near", {{"X", dbDouble}, {"Wt", dbDouble}},
+         {{"X", "X"}, {"Wt", "W"}}, {{1e14, 199.0}, {1e14 + 1, 1.0}},
+         only({{"TTestMean", true}, {"TTestValue", 1e14}}), {}, {{"t-Value", 1.0L, 12}}, {}},
         // 1, 2, 3, 4 with weights 10^307 each: W = 4·10^307, decile i is the
         // first value whose cumulative weight k·10^307 reaches W·i/10 = 0.4·i·10^307,
         // the value ⌈0.4·i⌉: 1, 1, 2, 2, 2, 3, 3, 4, 4. The products W·i and

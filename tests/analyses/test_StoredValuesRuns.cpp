@@ -924,6 +924,11 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
     // spells it (1 and "1", 2 and "2"), read as one value: sorted as stored,
     // numbers before texts, it made groups 1, 2, 1, 2, a. Read: 1 holds X 1,
     // 4; 2 X 2, 16, 32; a X 8.
+    // Tiny holds 0.00001 as a number and as texts with an exponent, which the
+    // field reads as "0.00001" and "1E-05" (also "1e-05"): two values. Taken
+    // as the number 0.00001, "1E-05" sorted beside it and the groups came
+    // 0.00001, 1E-05, 0.00001, 1E-05. Read: 0.00001 holds X 1, 4; 1E-05 X 2,
+    // 16; a X 8.
     WriteTheirs({"CREATE TABLE Codes (K INTEGER PRIMARY KEY, N, X DOUBLE, Y DOUBLE, P)",
                  "INSERT INTO Codes VALUES (1, 1, 1, 3, 'u'), (2, 2, 2, 1, 'u'), (3, 'a', 4, 2, 'u'), (4, 'B', 8, 5, 'u'),"
                  " (5, 1.0, 16, 4, 1), (6, 'A', 32, 6, 1), (7, 2, 64, 7, 1), (8, 'b', 128, 8, 1)",
@@ -935,6 +940,8 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
                  " (7, 'A', 64), (8, 'B', 128), (9, 2.5, 256), (10, 'b', 512)",
                  "CREATE TABLE Spelled (K INTEGER PRIMARY KEY, N, X DOUBLE)",
                  "INSERT INTO Spelled VALUES (1, 1, 1), (2, 2, 2), (3, '1', 4), (4, 'a', 8), (5, '2', 16), (6, 2, 32)",
+                 "CREATE TABLE Tiny (K INTEGER PRIMARY KEY, N, X DOUBLE)",
+                 "INSERT INTO Tiny VALUES (1, 0.00001, 1), (2, '1E-05', 2), (3, 0.00001, 4), (4, 'a', 8), (5, '1e-05', 16)",
                  "CREATE VIEW Computed AS SELECT K, CASE WHEN typeof(N) = 'text' THEN N ELSE N * 1 END AS N, X, Y, P"
                  " FROM Codes"});
     ExpectCodedRuns({
@@ -1038,6 +1045,13 @@ TEST_F(StoredValuesRunTest, CodesOfNumbersAndTextsInAColumnWithoutTypeGroupEvery
          {{"1", {{"Cases-1", 2}, {"Cases-2", 3}, {"SumRank-1", 4}}}, {"1", {{"Cases-1", 2}, {"Cases-2", 1}, {"SumRank-1", 3}}},
           {"2", {{"Cases-1", 3}, {"Cases-2", 1}, {"SumRank-1", 8}}}},
          "a number and the text that spells it among texts as one sample"},
+        {{"P", "Describe", {{"N", "G"}, {"X", "X"}}, {{"Sum", true}}}, "Tiny", "N", nullptr, nullptr,
+         {{"0.00001", {{"Count", 2}, {"Sum", 5}}}, {"1E-05", {{"Count", 2}, {"Sum", 18}}}, {"a", {{"Count", 1}, {"Sum", 8}}}},
+         "a number and its text with an exponent, read as two values: two groups"},
+        // 2, 2 and 1 of 5, E = 5/3: (1/9 + 1/9 + 4/9) / (5/3) = 0.4 on 2 DF.
+        {{"N", "Chi-Square", {{"N", "C"}}, {{"ChiDetail", false}}, false}, "Tiny", nullptr, nullptr, nullptr,
+         {{nullptr, {{"Count", 5}, {"Groups", 3}, {"DF", 2}, {"Chi-Square", 0.4}}}},
+         "a number and its text with an exponent as two categories"},
     }, "Codes", "Computed");
     // As a number the column is refused at its first code that is no number,
     // by value, field and record, before anything is read.

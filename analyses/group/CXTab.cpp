@@ -4,6 +4,7 @@
 #include "db/TableAppender.h"
 #include "db/TableRowReader.h"
 #include "engine/CZValue.h"
+#include "engine/DoubleDouble.h"
 #include "engine/Moments.h"
 #include "engine/RunContext.h"
 #include "engine/modStatsGeneral.h"
@@ -97,6 +98,23 @@ double productOver(double a, double b, double c) {
     return a * (b / c);
 }
 
+// Adds `add` to a sum kept as the double nearest it and the rest, to twice a
+// double's digits, so that the sum is rounded once, as the database's Sum
+// rounds a grouped cell: weights 0.1, 0.2 and 0.3 come to 0.6 whichever
+// letter reads them, not to 0.6000000000000001 record by record. Whole
+// numbers add as they did in a double; a sum beyond a double's range is
+// its infinity, as before.
+void addRounded(double& sum, double& rest, const DoubleDouble& add) {
+    const DoubleDouble s = DoubleDouble(sum, rest) + add;
+    if (s.IsFinite()) {
+        sum = s.hi;
+        rest = s.lo;
+    } else {
+        sum += add.hi;
+        rest = 0;
+    }
+}
+
 } // namespace
 
 // ---- cell values ------------------------------------------------------------------------
@@ -104,7 +122,7 @@ double productOver(double a, double b, double c) {
 std::optional<double> CXTab::CalcValue(char letter, const Cell& c) {
     if (!(c.N > 0)) return std::nullopt;
     switch (letter) {
-    case 'C':
+    case 'C': return c.N; // the sum of the counts (SumX holds the same, added in a double)
     case 'S': return c.SumX;
     case 'A': return c.SumX / c.N;
     case 'M': return c.Low;
@@ -182,7 +200,9 @@ void CXTab::Merge(Cell& into, const Cell& from) const {
         }
     }
     into.Records += from.Records;
-    into.N += from.N;
+    // The cells' counts as they are written, each rounded once, added and
+    // rounded once more: the totals of a grouped query's cells.
+    addRounded(into.N, into.NRest, from.N);
     into.SumX += from.SumX;
     // The values are gathered here and put in order once, by Normalize.
     if (!from.Tally.empty()) {
@@ -754,9 +774,9 @@ void CXTab::CalcData() {
             }
             ++c.Records;
             if (m_letter == 'C') {
-                c.N += x;
+                addRounded(c.N, c.NRest, x);
             } else if (!m_grouped) {
-                c.N += w;
+                addRounded(c.N, c.NRest, w);
                 if (m_letter == 'U' || m_letter == 'O') {
                     // Kept sorted; the first data field arrives in order.
                     const Tallied read{x, WholeOffset(sz(m_iCol + j), x), w};
@@ -772,7 +792,7 @@ void CXTab::CalcData() {
                 }
             } else {
                 const Variant n = Column(m_countPos + sz(j) - 1)->Value();
-                c.N += n.IsNull() ? 0.0 : n.ToDouble();
+                addRounded(c.N, c.NRest, n.IsNull() ? 0.0 : n.ToDouble());
             }
             if (isVarianceLetter(m_letter)) c.Moments.Add(x, w);
             // The grouped query's values carry their weights already (w is 1

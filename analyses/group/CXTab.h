@@ -102,6 +102,7 @@ public:
     struct Cell {
         std::int32_t Records = 0;
         double N = 0;     // count or weight of the values
+        double NRest = 0; // the count less N, the double nearest it
         double SumX = 0;  // Σ of the values (weighted)
         // The variance letters: the values' moments while the cell is read,
         // then its mean as K + Dev and its sum of squares about it.

@@ -3,6 +3,7 @@
 // values worked out by hand (small integers, exact fractions) and the
 // chi-square tail for one degree of freedom in closed form.
 #include "AnalysisFixture.h"
+#include "Exact.h"
 
 #include "analyses/group/CXTab.h"
 
@@ -265,6 +266,44 @@ TEST_P(CrosstabTest, WeightsCountInEveryCellFunctionAsRepeatedRecords) {
         ASSERT_FALSE(out.empty());
         EXPECT_TRUE(AgreesTo(c.cell, out[0].Num("a"), 13)) << out[0].Num("a");
         EXPECT_TRUE(AgreesTo(c.row, out[0].Num("RowSummary"), 13)) << out[0].Num("RowSummary");
+    }
+}
+
+TEST_P(CrosstabTest, FractionalWeightsCountTheSameWhetherTheDatabaseOrTheRecordLoopSumsThem) {
+    // Row r1's weights. Each such double is a whole number of 2^-56, so their
+    // sum is taken exactly in 128-bit integers and rounded once: where added
+    // in doubles 0.1, 0.2, 0.3 come to 0.6000000000000001, and twice over to
+    // 1.2000000000000002. C, S, A sum in the grouped query, the others
+    // record by record; StDev needs a cell of more than 1.
+    const struct {
+        std::vector<std::pair<const char*, double>> weights; // column, weight
+        const char* letters;
+    } cases[] = {
+        {{{"a", 0.1}, {"a", 0.2}, {"a", 0.3}, {"a", 0.1}, {"a", 0.2}, {"a", 0.3}}, "CSAMDO"}, // one cell's sum
+        {{{"a", 0.1}, {"b", 0.2}, {"c", 0.3}}, "CSAMO"},                                     // cells merged
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Int128 units = 0;
+        std::vector<XRec> recs;
+        for (const auto& [column, w] : c.weights) {
+            units += static_cast<Int128>(std::ldexp(w, 56));
+            recs.push_back({Variant::Null(), "r1", column, 7.0, w});
+        }
+        const double count = std::ldexp(static_cast<double>(units), -56);
+        const std::string table = "Data" + std::to_string(n++);
+        makeData(recs, table);
+        for (const char* l = c.letters; *l; ++l) {
+            SCOPED_TRACE(table + " " + *l);
+            auto spec = xtabSpec(std::string(1, *l), "NNNNNN", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "W"}});
+            spec.inputTable = table;
+            auto out = runIntoNewTable(spec);
+            const bool C = *l == 'C';
+            for (const OutRow* row : {find(out, C ? "Data: Count" : "Count", "r1"), find(out, C ? "GROUP Total" : "GROUP Count", "")}) {
+                ASSERT_TRUE(row);
+                EXPECT_EQ(row->Num("RowSummary"), count);
+            }
+        }
     }
 }
 

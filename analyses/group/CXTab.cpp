@@ -132,11 +132,13 @@ std::optional<double> CXTab::CalcValue(char letter, const Cell& c) {
     case 'L': return c.FirstLast;
     case 'U': return static_cast<double>(c.Tally.size());
     case 'O': {
-        // The value of the largest weight; on a tie the smaller value.
+        // The value of the largest weight; on a tie the smaller value. Weight
+        // sums are compared as Describe's mode compares them: 0.1 + 0.2 on
+        // one value and 0.3 on another are a tie.
         std::optional<double> mode;
         double best = 0;
         for (const Tallied& t : c.Tally)
-            if (!mode || t.weight > best) {
+            if (!mode || Moments::CompareWeights(t.weight, best) > 0) {
                 mode = t.value;
                 best = t.weight;
             }
@@ -217,7 +219,8 @@ void CXTab::Normalize(Cell& c) {
     std::sort(t.begin(), t.end(), [](const Tallied& a, const Tallied& b) { return a.Before(b); });
     std::size_t out = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (out > 0 && t[out - 1].SameValue(t[i])) t[out - 1].weight += t[i].weight;
+        if (out > 0 && t[out - 1].SameValue(t[i]))
+            addRounded(t[out - 1].weight, t[out - 1].weightRest, DoubleDouble(t[i].weight, t[i].weightRest));
         else t[out++] = t[i];
     }
     t.resize(out);
@@ -786,7 +789,7 @@ void CXTab::CalcData() {
                     } else {
                         auto it = std::lower_bound(t.begin(), t.end(), read,
                                                    [](const Tallied& e, const Tallied& value) { return e.Before(value); });
-                        if (it->SameValue(read)) it->weight += w;
+                        if (it->SameValue(read)) addRounded(it->weight, it->weightRest, w);
                         else t.insert(it, read);
                     }
                 }

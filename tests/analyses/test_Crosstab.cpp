@@ -307,6 +307,38 @@ TEST_P(CrosstabTest, FractionalWeightsCountTheSameWhetherTheDatabaseOrTheRecordL
     }
 }
 
+TEST_P(CrosstabTest, ModeWeightSumsEqualAsTypedAreATieGoingToTheSmallerValue) {
+    // Values 3 and 5 in column a, one row, or value 3's records each in a row
+    // of its own (their cells merged into the group's); the group's mode, by
+    // hand from the weights as typed.
+    const struct {
+        std::vector<double> on3, on5;
+        bool rowEach;
+        double mode;
+    } cases[] = {
+        {{0.3}, {0.1, 0.2}, false, 3},                   // 0.3 each, though 0.1 + 0.2 > 0.3 in doubles
+        {std::vector<double>(100, 0.1), {10}, false, 3}, // 10 each; a hundred 0.1s add to 9.99999999999998 in doubles
+        {std::vector<double>(100, 0.1), {10}, true, 3},  // the same over 100 cells
+        {{1e15}, {1e15 + 1}, false, 5},                  // whole sums differ in their sixteenth digit: no tie
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        std::vector<XRec> recs;
+        for (std::size_t k = 0; k < c.on3.size(); ++k)
+            recs.push_back({Variant::Null(), c.rowEach ? "q" + std::to_string(k) : std::string("r"), "a", 3.0, c.on3[k]});
+        for (double w : c.on5) recs.push_back({Variant::Null(), "r", "a", 5.0, w});
+        auto spec = xtabSpec("O", "NNNNNN", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "W"}});
+        spec.inputTable = "Data" + std::to_string(n++);
+        makeData(recs, spec.inputTable);
+        auto out = runIntoNewTable(spec);
+        const OutRow* group = find(out, "GROUP Total", "");
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->Num("a"), c.mode);
+        EXPECT_EQ(group->Num("RowSummary"), c.mode);
+    }
+}
+
 TEST_P(CrosstabTest, VarianceKeepsItsDigitsFarFromZero) {
     // Cell values 10^12 + 2, + 4, + 9: variance 13; a cell summing to 0 has a variance too.
     makeData({{Variant::Null(), "r", "a", 1e12 + 2, 1.0}, {Variant::Null(), "r", "a", 1e12 + 4, 1.0},

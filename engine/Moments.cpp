@@ -187,6 +187,17 @@ double Moments::TypedDifference(double x, double k) {
     return DecimalDifference(x, k);
 }
 
+int Moments::CompareWeights(double a, double b) {
+    if (a < b * (1 - 1e-12)) return -1;
+    if (a > b * (1 + 1e-12)) return 1;
+    auto asDoubles = [&] { return a < b ? -1 : a > b ? 1 : 0; };
+    if (IsWholeSum(a) && IsWholeSum(b)) return asDoubles();
+    auto inRange = [](double x) { return x == 0.0 || decimalRange(x); };
+    if (!inRange(a) || !inRange(b)) return asDoubles();
+    const auto order = dao::Decimal(a) <=> dao::Decimal(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
 bool Moments::DecimalForm(double x, std::int64_t& mant, int& scale) {
     if (x == 0.0) {
         mant = 0;

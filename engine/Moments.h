@@ -24,6 +24,7 @@
 // Integer weights give the same results as repeating the values.
 #include "engine/DoubleDouble.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,6 +106,16 @@ public:
     // values typed as 7e-300 and 5e-300, or 9e154 and 7e154, are equal where
     // their decimal digits are, as differences that are ranked need.
     static double TypedDifference(double x, double k);
+
+    // Two weight sums compared as a mode compares them (-1, 0 or 1): clear
+    // cases on the doubles; near a tie on their 15-digit decimal forms, so
+    // that weights 0.1 and 0.2 on one value and 0.3 on another are a tie,
+    // though the doubles' 0.1 + 0.2 lies just above 0.3. Whole sums (counts,
+    // whole weights) are compared as they are: their doubles are exact, where
+    // 15-digit forms would call 10^15 + 1 and 10^15 a tie.
+    static int CompareWeights(double a, double b);
+    // Whether v is a whole sum the comparisons above take exactly.
+    static bool IsWholeSum(double v) noexcept { return std::floor(v) == v && std::fabs(v) < 9e18; }
 
     // The value's 15-significant-digit decimal form x = mant · 10^-scale
     // (0 <= scale <= 22) when it gives x back exactly and the quick route can

@@ -122,7 +122,7 @@ private:
         if (lhs > rhs * (1 + 1e-12)) return false;
         // Whole sums (whole weights) are exact in their doubles: compared in
         // integers, where 15-digit forms would take 10^15 + 1 for 10^15.
-        if (isWholeSum(m_n) && isWholeSum(cum)) {
+        if (Moments::IsWholeSum(m_n) && Moments::IsWholeSum(cum)) {
             __extension__ typedef __int128 Int128;
             return static_cast<Int128>(m_n) * i <= static_cast<Int128>(cum) * m_d;
         }
@@ -130,26 +130,12 @@ private:
         return Decimal(m_n) * Decimal(static_cast<int>(i)) <= Decimal(cum) * Decimal(static_cast<int>(m_d));
     }
 
-    static bool isWholeSum(double v) { return std::floor(v) == v && std::fabs(v) < 9e18; }
-
-    // A value's weight sum against the largest so far, on the same terms as
-    // reached(): weights 0.1 and 0.2 on one value and 0.3 on another are a
-    // tie, though the doubles' 0.1 + 0.2 lies just above 0.3.
-    // Whole sums (counts, whole weights) are compared as they are: their
-    // doubles are exact, where 15-digit forms would call 10^15 + 1 and 10^15 a tie.
-    static int compareWeights(double a, double b) {
-        if (a < b * (1 - 1e-12)) return -1;
-        if (a > b * (1 + 1e-12)) return 1;
-        if (isWholeSum(a) && isWholeSum(b)) return a < b ? -1 : a > b ? 1 : 0;
-        if (!inDecimalRange(a) || !inDecimalRange(b)) return a < b ? -1 : a > b ? 1 : 0;
-        const auto order = Decimal(a) <=> Decimal(b);
-        return order < 0 ? -1 : order > 0 ? 1 : 0;
-    }
-
+    // A run's weight sum against the largest so far, on the terms every mode
+    // compares weights (Moments::CompareWeights).
     void closeRun() {
         if (!m_mode) return;
         const double runWeight = m_runWeight.Nearest();
-        const int order = compareWeights(runWeight, m_mode->weight);
+        const int order = Moments::CompareWeights(runWeight, m_mode->weight);
         if (order > 0) {
             m_mode->weight = runWeight;
             m_mode->value = m_runValue;

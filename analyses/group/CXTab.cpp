@@ -4,6 +4,7 @@
 #include "db/TableAppender.h"
 #include "db/TableRowReader.h"
 #include "engine/CZValue.h"
+#include "engine/DoubleDouble.h"
 #include "engine/Moments.h"
 #include "engine/RunContext.h"
 #include "engine/modStatsGeneral.h"
@@ -97,6 +98,23 @@ double productOver(double a, double b, double c) {
     return a * (b / c);
 }
 
+// Adds `add` to a sum kept as the double nearest it and the rest, to twice a
+// double's digits, so that the sum is rounded once, as the database's Sum
+// rounds a grouped cell: weights 0.1, 0.2 and 0.3 come to 0.6 whichever
+// letter reads them, not to 0.6000000000000001 record by record. Whole
+// numbers add as they did in a double; a sum beyond a double's range is
+// its infinity, as before.
+void addRounded(double& sum, double& rest, const DoubleDouble& add) {
+    const DoubleDouble s = DoubleDouble(sum, rest) + add;
+    if (s.IsFinite()) {
+        sum = s.hi;
+        rest = s.lo;
+    } else {
+        sum += add.hi;
+        rest = 0;
+    }
+}
+
 } // namespace
 
 // ---- cell values ------------------------------------------------------------------------
@@ -104,7 +122,7 @@ double productOver(double a, double b, double c) {
 std::optional<double> CXTab::CalcValue(char letter, const Cell& c) {
     if (!(c.N > 0)) return std::nullopt;
     switch (letter) {
-    case 'C':
+    case 'C': return c.N; // the sum of the counts (SumX holds the same, added in a double)
     case 'S': return c.SumX;
     case 'A': return c.SumX / c.N;
     case 'M': return c.Low;
@@ -114,11 +132,13 @@ std::optional<double> CXTab::CalcValue(char letter, const Cell& c) {
     case 'L': return c.FirstLast;
     case 'U': return static_cast<double>(c.Tally.size());
     case 'O': {
-        // The value of the largest weight; on a tie the smaller value.
+        // The value of the largest weight; on a tie the smaller value. Weight
+        // sums are compared as Describe's mode compares them: 0.1 + 0.2 on
+        // one value and 0.3 on another are a tie.
         std::optional<double> mode;
         double best = 0;
         for (const Tallied& t : c.Tally)
-            if (!mode || t.weight > best) {
+            if (!mode || Moments::CompareWeights(t.weight, best) > 0) {
                 mode = t.value;
                 best = t.weight;
             }
@@ -182,7 +202,9 @@ void CXTab::Merge(Cell& into, const Cell& from) const {
         }
     }
     into.Records += from.Records;
-    into.N += from.N;
+    // The cells' counts as they are written, each rounded once, added and
+    // rounded once more: the totals of a grouped query's cells.
+    addRounded(into.N, into.NRest, from.N);
     into.SumX += from.SumX;
     // The values are gathered here and put in order once, by Normalize.
     if (!from.Tally.empty()) {
@@ -197,7 +219,8 @@ void CXTab::Normalize(Cell& c) {
     std::sort(t.begin(), t.end(), [](const Tallied& a, const Tallied& b) { return a.Before(b); });
     std::size_t out = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (out > 0 && t[out - 1].SameValue(t[i])) t[out - 1].weight += t[i].weight;
+        if (out > 0 && t[out - 1].SameValue(t[i]))
+            addRounded(t[out - 1].weight, t[out - 1].weightRest, DoubleDouble(t[i].weight, t[i].weightRest));
         else t[out++] = t[i];
     }
     t.resize(out);
@@ -754,9 +777,9 @@ void CXTab::CalcData() {
             }
             ++c.Records;
             if (m_letter == 'C') {
-                c.N += x;
+                addRounded(c.N, c.NRest, x);
             } else if (!m_grouped) {
-                c.N += w;
+                addRounded(c.N, c.NRest, w);
                 if (m_letter == 'U' || m_letter == 'O') {
                     // Kept sorted; the first data field arrives in order.
                     const Tallied read{x, WholeOffset(sz(m_iCol + j), x), w};
@@ -766,13 +789,13 @@ void CXTab::CalcData() {
                     } else {
                         auto it = std::lower_bound(t.begin(), t.end(), read,
                                                    [](const Tallied& e, const Tallied& value) { return e.Before(value); });
-                        if (it->SameValue(read)) it->weight += w;
+                        if (it->SameValue(read)) addRounded(it->weight, it->weightRest, w);
                         else t.insert(it, read);
                     }
                 }
             } else {
                 const Variant n = Column(m_countPos + sz(j) - 1)->Value();
-                c.N += n.IsNull() ? 0.0 : n.ToDouble();
+                addRounded(c.N, c.NRest, n.IsNull() ? 0.0 : n.ToDouble());
             }
             if (isVarianceLetter(m_letter)) c.Moments.Add(x, w);
             // The grouped query's values carry their weights already (w is 1

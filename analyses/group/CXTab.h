@@ -6,7 +6,8 @@
 // function, one letter):
 //
 //   C Count, U UniqueCount (distinct values), S Sum, A Average, M Min, X Max,
-//   R Range, O Mode (the value of the largest weight, the smaller on a tie),
+//   R Range, O Mode (the value of the largest weight, the smaller on a tie,
+//     weight sums compared as Describe's mode compares them),
 //   V Var, F CoefVar, D StDev, E StError, 1 First, L Last.
 //
 // The letters C S A 1 L read a grouped query: the database sums each row
@@ -95,6 +96,7 @@ public:
         double value = 0;
         std::int64_t offset = 0;
         double weight = 0;
+        double weightRest = 0; // the weight sum less `weight`, the double nearest it
         bool SameValue(const Tallied& o) const { return value == o.value && offset == o.offset; }
         bool Before(const Tallied& o) const { return value < o.value || (value == o.value && offset < o.offset); }
     };
@@ -102,6 +104,7 @@ public:
     struct Cell {
         std::int32_t Records = 0;
         double N = 0;     // count or weight of the values
+        double NRest = 0; // the count less N, the double nearest it
         double SumX = 0;  // Σ of the values (weighted)
         // The variance letters: the values' moments while the cell is read,
         // then its mean as K + Dev and its sum of squares about it.

@@ -3,6 +3,7 @@
 // values worked out by hand (small integers, exact fractions) and the
 // chi-square tail for one degree of freedom in closed form.
 #include "AnalysisFixture.h"
+#include "Exact.h"
 
 #include "analyses/group/CXTab.h"
 
@@ -270,6 +271,76 @@ TEST_P(CrosstabTest, WeightsCountInEveryCellFunctionAsRepeatedRecords) {
         ASSERT_FALSE(out.empty());
         EXPECT_TRUE(AgreesTo(c.cell, out[0].Num("a"), 13)) << out[0].Num("a");
         EXPECT_TRUE(AgreesTo(c.row, out[0].Num("RowSummary"), 13)) << out[0].Num("RowSummary");
+    }
+}
+
+TEST_P(CrosstabTest, FractionalWeightsCountTheSameWhetherTheDatabaseOrTheRecordLoopSumsThem) {
+    // Row r1's weights. Each such double is a whole number of 2^-56, so their
+    // sum is taken exactly in 128-bit integers and rounded once: where added
+    // in doubles 0.1, 0.2, 0.3 come to 0.6000000000000001, and twice over to
+    // 1.2000000000000002. C, S, A sum in the grouped query, the others
+    // record by record; StDev needs a cell of more than 1.
+    const struct {
+        std::vector<std::pair<const char*, double>> weights; // column, weight
+        const char* letters;
+    } cases[] = {
+        {{{"a", 0.1}, {"a", 0.2}, {"a", 0.3}, {"a", 0.1}, {"a", 0.2}, {"a", 0.3}}, "CSAMDO"}, // one cell's sum
+        {{{"a", 0.1}, {"b", 0.2}, {"c", 0.3}}, "CSAMO"},                                     // cells merged
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Int128 units = 0;
+        std::vector<XRec> recs;
+        for (const auto& [column, w] : c.weights) {
+            units += static_cast<Int128>(std::ldexp(w, 56));
+            recs.push_back({Variant::Null(), "r1", column, 7.0, w});
+        }
+        const double count = std::ldexp(static_cast<double>(units), -56);
+        const std::string table = "Data" + std::to_string(n++);
+        makeData(recs, table);
+        for (const char* l = c.letters; *l; ++l) {
+            SCOPED_TRACE(table + " " + *l);
+            auto spec = xtabSpec(std::string(1, *l), "NNNNNN", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "W"}});
+            spec.inputTable = table;
+            auto out = runIntoNewTable(spec);
+            const bool C = *l == 'C';
+            for (const OutRow* row : {find(out, C ? "Data: Count" : "Count", "r1"), find(out, C ? "GROUP Total" : "GROUP Count", "")}) {
+                ASSERT_TRUE(row);
+                EXPECT_EQ(row->Num("RowSummary"), count);
+            }
+        }
+    }
+}
+
+TEST_P(CrosstabTest, ModeWeightSumsEqualAsTypedAreATieGoingToTheSmallerValue) {
+    // Values 3 and 5 in column a, one row, or value 3's records each in a row
+    // of its own (their cells merged into the group's); the group's mode, by
+    // hand from the weights as typed.
+    const struct {
+        std::vector<double> on3, on5;
+        bool rowEach;
+        double mode;
+    } cases[] = {
+        {{0.3}, {0.1, 0.2}, false, 3},                   // 0.3 each, though 0.1 + 0.2 > 0.3 in doubles
+        {std::vector<double>(100, 0.1), {10}, false, 3}, // 10 each; a hundred 0.1s add to 9.99999999999998 in doubles
+        {std::vector<double>(100, 0.1), {10}, true, 3},  // the same over 100 cells
+        {{1e15}, {1e15 + 1}, false, 5},                  // whole sums differ in their sixteenth digit: no tie
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        std::vector<XRec> recs;
+        for (std::size_t k = 0; k < c.on3.size(); ++k)
+            recs.push_back({Variant::Null(), c.rowEach ? "q" + std::to_string(k) : std::string("r"), "a", 3.0, c.on3[k]});
+        for (double w : c.on5) recs.push_back({Variant::Null(), "r", "a", 5.0, w});
+        auto spec = xtabSpec("O", "NNNNNN", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "W"}});
+        spec.inputTable = "Data" + std::to_string(n++);
+        makeData(recs, spec.inputTable);
+        auto out = runIntoNewTable(spec);
+        const OutRow* group = find(out, "GROUP Total", "");
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->Num("a"), c.mode);
+        EXPECT_EQ(group->Num("RowSummary"), c.mode);
     }
 }
 

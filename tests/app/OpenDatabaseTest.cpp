@@ -97,6 +97,14 @@ protected:
         script.OpenDatabase(path);
         return frame = Start();
     }
+    // The application started on `a`, then `b` opened from the File menu,
+    // so that `a` is the second recent database.
+    void StartOnThenOpen(const std::string& a, const std::string& b) {
+        ASSERT_NE(StartOn(a), nullptr);
+        script.OpenDatabase(b);
+        frame->mnufileItems_Click(100);
+        ASSERT_EQ(gdbCurrent->Name(), b);
+    }
     // A scenario database `name` in the test folder, locked with `password`
     // when one is given: its path.
     std::string ScoresDatabase(const char* name, const std::string& password = {}) {
@@ -411,10 +419,7 @@ TEST_F(OpenDatabase, RecentDatabaseOpenedDirectlyClosesTheWindowsOfTheDatabaseBe
     const std::string b = File("b.db");
     CreateScoresDatabase(a, true, {DescribeScores("outA")});
     CreateScoresDatabase(b, true, {DescribeScores("outB"), DescribeScores("outB2")});
-    ASSERT_NE(StartOn(a), nullptr);
-    script.OpenDatabase(b);
-    frame->mnufileItems_Click(100);
-    ASSERT_EQ(gdbCurrent->Name(), b);
+    ASSERT_NO_FATAL_FAILURE(StartOnThenOpen(a, b));
     ASSERT_EQ(frame->mnuFileMRU(2)->text(), QStringLiteral("&2. ") + QString::fromStdString(a));
     const dao::DatabasePtr held = gdbCurrent;
     QPointer<frmDataGrid> grid = frmDataGrid::Open(QStringLiteral("Scores"), QStringLiteral("Input Data Table"));
@@ -442,10 +447,7 @@ TEST_F(OpenDatabase, ARecentDatabaseWhosePathHoldsAnAmpersandIsShownAndReopenedW
     const std::string b = File("b.db");
     CreateScoresDatabase(a, true);
     CreateScoresDatabase(b, true);
-    ASSERT_NE(StartOn(a), nullptr);
-    script.OpenDatabase(b);
-    frame->mnufileItems_Click(100);
-    ASSERT_EQ(gdbCurrent->Name(), b);
+    ASSERT_NO_FATAL_FAILURE(StartOnThenOpen(a, b));
     // The menu shows the "&" (doubled in the caption) instead of an access key.
     QString shown = QString::fromStdString(a);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
@@ -474,10 +476,7 @@ TEST_F(OpenDatabase, ARecentDatabaseWithAPathWiderThanTheScreenShowsItsNameInThe
     std::filesystem::create_directories(std::filesystem::path(a).parent_path());
     CreateScoresDatabase(a, true);
     CreateScoresDatabase(b, true);
-    ASSERT_NE(StartOn(a), nullptr);
-    script.OpenDatabase(b);
-    frame->mnufileItems_Click(100);
-    ASSERT_EQ(gdbCurrent->Name(), b);
+    ASSERT_NO_FATAL_FAILURE(StartOnThenOpen(a, b));
 
     QAction* entry = frame->mnuFileMRU(2);
     auto* menu = qobject_cast<QMenu*>(entry->parent());

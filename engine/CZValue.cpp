@@ -723,6 +723,12 @@ double CZValue::GammaLnOf(double xx) {
     }
     // Reflection: ln Gamma(xx) = ln(pi z) - ln Gamma(1 + z) - ln sin(pi z), z = 1 - xx
     const double z = DecSub(1.0, xx);
+    // Within half a unit of the fifteenth digit below 1 (0.9999999999999999,
+    // half of a weight sum that lands a double below 2) z is 0 in decimal,
+    // and its logarithm failed every tail taken through it as 0. ln Gamma is
+    // 0 at 1 with slope -0.5772 there: below 3e-16 at such a shape.
+    if (z == 0.0)
+        return 0.0;
     const double a = Ln(Mul(kPi, z));
     const double g = GammaLn(1.0 + z);
     const double s = Ln(std::sin(Mul(kPi, z)));

@@ -85,8 +85,10 @@ void CrossProducts::growTo(std::size_t i, int e) {
 
 void CrossProducts::addWeight(double w) {
     // A whole count is kept exactly in the high part alone: adding 1 to it
-    // gives what the general addition gives, at a fraction of its work.
-    if (w == 1.0 && m_n.lo == 0 && m_n.hi < 9007199254740992.0) m_n.hi += 1;
+    // gives what the general addition gives, at a fraction of its work. Only
+    // a whole one: 7.7 + 1 loses a bit of the 7.7 in a double, and a pair's
+    // weight taken from the sum less 7.7 came out 1.9999999999999991 for 2.
+    if (w == 1.0 && m_n.lo == 0 && m_n.hi < 9007199254740992.0 && m_n.hi == std::floor(m_n.hi)) m_n.hi += 1;
     else m_n += DD(w);
 }
 

@@ -185,6 +185,18 @@ TEST_F(MatrixTest, AWeightOfAtMostOneLeavesTheDividingCellsNull) {
                   14);
 }
 
+TEST_F(MatrixTest, WholeWeightsAfterAFractionalOneKeepThePairsCountExact) {
+    // A lacks a value on the record of weight 7.7: the pair of A with B has
+    // the two records of weight 1, W = 2 exactly (a weight of 1 added to a
+    // running 7.7 in a double left 1.9999999999999991).
+    MakeTable("Data", {{"A", dbDouble}, {"B", dbDouble}, {"Wt", dbDouble}},
+              {{Variant::Null(), 1.0, 7.7}, {1.0, 2.0, 1.0}, {3.0, 1.0, 1.0}});
+    auto rows = RunAndRead(matrixSpec({{"A", "X"}, {"B", "X"}, {"Wt", "W"}}, "Out"));
+    ASSERT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows[0].Num("B"), 2.0);
+    EXPECT_EQ(rows[1].Num("A"), 2.0);
+}
+
 TEST_F(MatrixTest, WeightsNear1e300OnValuesNear1eMinus300KeepTheirT) {
     // A = 3, 5, 10, 2, 7, 1 and B = 1, 2, 4, 3, 7, 2 times s = 1e-300, weights
     // 1, 2, 1, 2, 1, 2 times c = 1e300. W = 9c makes W − 1 = W, so the mean

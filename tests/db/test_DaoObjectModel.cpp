@@ -1093,3 +1093,28 @@ TEST_F(DaoTest, AnIndexAppendedToOrDeletedFromAStoredTableChangesTheFileInsteadO
 }
 
 } // namespace
+
+// Last of a grouped query took a group's rows in the order SQLite's sorter
+// threads merged them, which timing decides: over 2,000,000 records Last
+// gave a record some 50,000 before a group's end, another from run to run.
+// Record i of the table has G = 7i mod 3 and X = i, so a group's first X is
+// its G (0, 1, 2) and its last the largest i below 2,000,000 of that G.
+TEST_F(DaoTest, FirstAndLastOfALargeGroupedQueryAreTheGroupsFirstAndLastRecords) {
+    const long n = 2000000;
+    newDb()->Close();
+    vtest::OtherProgram(tmp.file("test.db"))
+        .Exec("CREATE TABLE T (G LONG, X LONG); WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+              std::to_string(n - 1) + ") INSERT INTO T SELECT (i * 7) % 3, i FROM c;");
+    auto db = DBEngine().OpenDatabase(tmp.file("test.db"));
+    for (int run = 0; run < 3; ++run) {
+        auto rs = db->OpenRecordset("SELECT G, First(X) AS F, Last(X) AS L FROM T GROUP BY G", dbOpenDynaset, dbReadOnly);
+        for (long g = 0; g < 3; ++g, rs->MoveNext()) {
+            ASSERT_FALSE(rs->EOF_());
+            long last = n - 1;
+            while (last * 7 % 3 != g) --last;
+            EXPECT_EQ(rs->Fields("G")->Value().ToLong(), g);
+            EXPECT_EQ(rs->Fields("F")->Value().ToLong(), g) << run;
+            EXPECT_EQ(rs->Fields("L")->Value().ToLong(), last) << run;
+        }
+    }
+}

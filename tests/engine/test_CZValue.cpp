@@ -218,6 +218,9 @@ TEST(CZValue, TTwoTailedProbabilities) {
         // A tail was above 1 (1.00002) with 1e-10 degrees of freedom; the
         // incomplete beta to 40 digits
         {0.5, 1e-10, 0.99999999884870745},
+        // One double below 2 degrees of freedom (weights summing just below
+        // 3) the tail was 0: the closed form for 2, which differs by 1e-16
+        {1.5, 1.9999999999999998, tTail2(1.5)},
     };
     CZValue z;
     for (const auto& c : cases) {
@@ -254,6 +257,7 @@ TEST(CZValue, ChiSquareUpperTail) {
         {3.0, 1, chiTail1(3.0), 1e-6},
         {3.84145882069413, 1, 0.05, 1e-6},
         {2.0, 2, chiTailEven(2.0, 2), 1e-6},
+        {2.0, 1.9999999999999998, chiTailEven(2.0, 2), 1e-6}, // was 0, a double below 2 DF
         {5.99146454710798, 2, 0.05, 1e-6},
         {3.0, 4, chiTailEven(3.0, 4), 1e-6},
         {2.0, 3, 0.57240670447088, 1e-6},
@@ -450,6 +454,7 @@ TEST(CZValue, CriticalValues) {
         {"T", 0.05, 1, 0, t1_05, 1e-8},
         {"T", 0.01, 1, 0, t1_01, 1e-8},
         {"T", 0.05, 2, 0, t2_05, 1e-8},
+        {"T", 0.05, 1.9999999999999998, 0, t2_05, 1e-8}, // a double below 2 DF: 1.6e-162 where every tail was 0
         {"T", 0.01, 2, 0, t2_01, 1e-8},
         {"T", 0.05, 5, 0, 2.57058183563632, 1e-8},
         {"T", 0.05, 10, 0, 2.22813885198627, 1e-8},

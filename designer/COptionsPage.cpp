@@ -183,6 +183,9 @@ void COptionsPage::ScrollBodyOnANarrowScreen() {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("scrBody"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // The pane is no stop of the focus: the page opens on its first control
+    // and Tab goes from control to control, as where the page fits.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(pane);
     outer->insertWidget(at, scroll, 1);

@@ -10,11 +10,13 @@
 #include "designer/CWizPage.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <memory>
 
@@ -85,6 +87,31 @@ TEST_F(SmallScreen, EveryControlOfAPageComesIntoViewWhenItHasTheFocus) {
             const QRect onScreen(c->mapToGlobal(QPoint(0, 0)), c->size());
             EXPECT_TRUE(area.contains(onScreen)) << number << ": " << c->objectName().toStdString();
             EXPECT_EQ(c->visibleRegion().boundingRect(), c->rect()) << number << ": " << c->objectName().toStdString();
+        }
+        page->hide();
+    }
+}
+
+// The pane that scrolls took the focus itself: the Describe page on the
+// screen of 683 opened with the focus on it, not on Range, and Tab stopped on
+// it once a round, where nothing on the page shows the focus and Space ticks
+// nothing. The page must open on a control, and Tab must go from control to
+// control, as on a screen where the page fits.
+TEST_F(SmallScreen, TheScrollingPaneIsNoStopOfTheFocus) {
+    for (long number : {4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L, 18L}) {
+        Script script;
+        dtest::Wizard wiz("Describe");
+        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
+        ASSERT_TRUE(page) << number;
+        page->show();
+        page->activateWindow();
+        QApplication::setActiveWindow(page.get());
+        Pump();
+        for (int tab = 0; tab < 40 && QApplication::focusWidget(); ++tab) {
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(now)) << number << ", after " << tab << " Tabs";
+            QTest::keyClick(now, Qt::Key_Tab);
+            Pump();
         }
         page->hide();
     }

@@ -699,7 +699,34 @@ StmtHandle Connection::Prepare(const TranslatedSql& sql) {
         // Its tables may keep an index in an order already lent.
         if (!m_lentCollations.empty()) m_lentStale = true;
     }
-    return prepareGuarded(sql.text(), sql.original());
+    StmtHandle st = prepareGuarded(sql.text(), sql.original());
+    sortInOrderFor(st.get(), sql.text());
+    return st;
+}
+
+void Connection::sortInOrderFor(sqlite3_stmt* st, const std::string& text) {
+    // First and Last take a group's rows in the order they come. A sort on
+    // SQLite's helper threads merges its runs in an order left to timing:
+    // Last of a group of a million records was a record some 50,000 before
+    // the end, another from run to run. The sorter takes its threads when
+    // the statement first steps, which follows its preparing here, so a
+    // statement that calls them, in its own text or in a saved query it
+    // reads (a view), sorts on one thread; any other sorts as before. Its
+    // program names each aggregate it steps ("jet_last(1)").
+    if (m_sorterThreads < 0) m_sorterThreads = sqlite3_limit(handle(), SQLITE_LIMIT_WORKER_THREADS, -1);
+    bool inOrder = text.find("jet_first(") != std::string::npos || text.find("jet_last(") != std::string::npos;
+    if (!inOrder && st && m_sorterThreads > 0) {
+        sqlite3_stmt* raw = nullptr;
+        const std::string explain = "EXPLAIN " + text;
+        if (sqlite3_prepare_v2(handle(), explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr) == SQLITE_OK) {
+            StmtHandle program(raw);
+            while (!inOrder && sqlite3_step(raw) == SQLITE_ROW) {
+                const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(raw, 5));
+                inOrder = p4 && (std::strncmp(p4, "jet_first(", 10) == 0 || std::strncmp(p4, "jet_last(", 9) == 0);
+            }
+        }
+    }
+    sqlite3_limit(handle(), SQLITE_LIMIT_WORKER_THREADS, inOrder ? 0 : m_sorterThreads);
 }
 
 void Connection::Exec(const SystemSql& sql) {

@@ -205,6 +205,7 @@ private:
     bool lendCollation(const char* name);
     // Prepares `text` (`original` names it in a failure), guarded.
     StmtHandle prepareGuarded(const std::string& text, const std::string& original);
+    void sortInOrderFor(sqlite3_stmt* st, const std::string& text);
     // The file a lock or damage of the error `rc` was met in: this database,
     // or one attached for IN '<path>'.
     std::string failedFile(int rc) const;
@@ -236,6 +237,7 @@ private:
     std::set<std::string> m_lentCollations;                       // upper case
     std::map<std::pair<std::string, std::string>, std::string> m_keptInLentOrder; // (schema, lower table) → order
     bool m_lentStale = false;                                     // a collation was lent since the last look
+    int m_sorterThreads = -1;                                     // the helper threads a sort may take, once read
     mutable std::string m_refusedWrite;                           // why the guard refused the statement prepared
     std::chrono::steady_clock::time_point m_waitStart;
     std::chrono::milliseconds m_waitTold{-1}; // when the listener was last told, in this wait

@@ -26,30 +26,6 @@ std::string originOf(sqlite3_stmt* st, int col) {
     return o ? o : "";
 }
 
-// First and Last take a group's rows in the order they come. A sort on
-// SQLite's helper threads merges its runs in an order left to timing: Last
-// of a group of a million records was a record some 50,000 before the end,
-// another from run to run. A statement that calls them sorts on one thread,
-// which keeps the records' order; the sorter takes its threads when the
-// statement first steps.
-class OneThreadSort {
-public:
-    OneThreadSort(sqlite3* db, const std::string& text)
-        : m_db(db), m_on(text.find("jet_first(") != std::string::npos || text.find("jet_last(") != std::string::npos) {
-        if (m_on) m_old = sqlite3_limit(m_db, SQLITE_LIMIT_WORKER_THREADS, 0);
-    }
-    ~OneThreadSort() {
-        if (m_on) sqlite3_limit(m_db, SQLITE_LIMIT_WORKER_THREADS, m_old);
-    }
-    OneThreadSort(const OneThreadSort&) = delete;
-    OneThreadSort& operator=(const OneThreadSort&) = delete;
-
-private:
-    sqlite3* m_db;
-    bool m_on;
-    int m_old = 0;
-};
-
 } // namespace
 
 // --- opening -----------------------------------------------------------------------
@@ -156,11 +132,7 @@ void Recordset::describeColumns(sqlite3_stmt* st, bool firstRowReady) {
 void Recordset::openStream() {
     m_mode = Mode::Stream;
     m_stmt = m_conn->Prepare(*m_sql);
-    int rc;
-    {
-        const OneThreadSort inOrder(m_conn->handle(), m_sql->text());
-        rc = sqlite3_step(m_stmt.get());
-    }
+    int rc = sqlite3_step(m_stmt.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), m_sql->original());
     m_empty = rc == SQLITE_DONE;
     m_streamDone = m_empty;
@@ -220,11 +192,7 @@ void Recordset::openCached() {
     m_offset = m_sql->hasRowid() ? 1 : 0;
     m_baseFields = m_conn->TableFields(m_table);
     StmtHandle st = m_conn->Prepare(*m_sql);
-    int rc;
-    {
-        const OneThreadSort inOrder(m_conn->handle(), m_sql->text());
-        rc = sqlite3_step(st.get());
-    }
+    int rc = sqlite3_step(st.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), m_sql->original());
     describeColumns(st.get(), rc == SQLITE_ROW);
     if (rc == SQLITE_ROW) loadAllRows(st.get());

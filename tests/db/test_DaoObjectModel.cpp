@@ -1097,6 +1097,7 @@ TEST_F(DaoTest, AnIndexAppendedToOrDeletedFromAStoredTableChangesTheFileInsteadO
 // Last of a grouped query took a group's rows in the order SQLite's sorter
 // threads merged them, which timing decides: over 2,000,000 records Last
 // gave a record some 50,000 before a group's end, another from run to run.
+// So did a saved query read as a table and an action query that writes one.
 // Record i of the table has G = 7i mod 3 and X = i, so a group's first X is
 // its G (0, 1, 2) and its last the largest i below 2,000,000 of that G.
 TEST_F(DaoTest, FirstAndLastOfALargeGroupedQueryAreTheGroupsFirstAndLastRecords) {
@@ -1104,17 +1105,35 @@ TEST_F(DaoTest, FirstAndLastOfALargeGroupedQueryAreTheGroupsFirstAndLastRecords)
     newDb()->Close();
     vtest::OtherProgram(tmp.file("test.db"))
         .Exec("CREATE TABLE T (G LONG, X LONG); WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
-              std::to_string(n - 1) + ") INSERT INTO T SELECT (i * 7) % 3, i FROM c;");
+              std::to_string(n - 1) + ") INSERT INTO T SELECT (i * 7) % 3, i FROM c; CREATE TABLE R (G LONG, F LONG, L LONG);");
     auto db = DBEngine().OpenDatabase(tmp.file("test.db"));
-    for (int run = 0; run < 3; ++run) {
-        auto rs = db->OpenRecordset("SELECT G, First(X) AS F, Last(X) AS L FROM T GROUP BY G", dbOpenDynaset, dbReadOnly);
-        for (long g = 0; g < 3; ++g, rs->MoveNext()) {
-            ASSERT_FALSE(rs->EOF_());
-            long last = n - 1;
-            while (last * 7 % 3 != g) --last;
-            EXPECT_EQ(rs->Fields("G")->Value().ToLong(), g);
-            EXPECT_EQ(rs->Fields("F")->Value().ToLong(), g) << run;
-            EXPECT_EQ(rs->Fields("L")->Value().ToLong(), last) << run;
+    db->CreateQueryDef("qFirstLast", "SELECT G, First(X) AS F, Last(X) AS L FROM T GROUP BY G");
+    const struct {
+        const char* action; // run first, then R read
+        const char* read;
+        const char* why;
+    } rows[] = {
+        {nullptr, "SELECT G, First(X) AS F, Last(X) AS L FROM T GROUP BY G", "the grouped query itself"},
+        {nullptr, "SELECT G, F, L FROM qFirstLast", "the saved query read as a table"},
+        {"INSERT INTO R SELECT * FROM qFirstLast", "SELECT G, F, L FROM R ORDER BY G", "an append of its groups"},
+        {"SELECT G, First(X) AS F, Last(X) AS L INTO S FROM T GROUP BY G", "SELECT G, F, L FROM S ORDER BY G", "a make-table query"},
+    };
+    for (int run = 0; run < 2; ++run) {
+        for (const auto& row : rows) {
+            if (row.action) {
+                db->Execute("DELETE FROM R");
+                if (db->TableDefs().Find("S")) db->TableDefs().Delete("S");
+                db->Execute(row.action);
+            }
+            auto rs = db->OpenRecordset(row.read, dbOpenDynaset, dbReadOnly);
+            for (long g = 0; g < 3; ++g, rs->MoveNext()) {
+                ASSERT_FALSE(rs->EOF_()) << row.why;
+                long last = n - 1;
+                while (last * 7 % 3 != g) --last;
+                EXPECT_EQ(rs->Fields("G")->Value().ToLong(), g) << row.why;
+                EXPECT_EQ(rs->Fields("F")->Value().ToLong(), g) << row.why << ' ' << run;
+                EXPECT_EQ(rs->Fields("L")->Value().ToLong(), last) << row.why << ' ' << run;
+            }
         }
     }
 }

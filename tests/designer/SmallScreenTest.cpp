@@ -39,6 +39,18 @@ protected:
     void TearDown() override {
         if (!IsSkipped()) DesignerTest::TearDown();
     }
+    // Page `number` of the wizard, shown as the active window.
+    static std::unique_ptr<CWizPage> ShownActive(long number, dtest::Wizard& wiz) {
+        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
+        if (!page) return page;
+        page->show();
+        page->activateWindow();
+        QApplication::setActiveWindow(page.get());
+        Pump();
+        return page;
+    }
+    // The options pages of a Describe scenario.
+    static constexpr long kOptionsPages[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 };
 
 // The page opened at its design size, 780 x 550 points: on the screen of
@@ -69,15 +81,11 @@ TEST_F(SmallScreen, APageLargerThanTheScreenKeepsItsButtonsOnTheScreen) {
 // lie whole on the screen and in the page's view.
 TEST_F(SmallScreen, EveryControlOfAPageComesIntoViewWhenItHasTheFocus) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    for (long number : {4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L, 18L}) {
+    for (long number : kOptionsPages) {
         Script script;
         dtest::Wizard wiz("Describe");
-        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
+        std::unique_ptr<CWizPage> page = ShownActive(number, wiz);
         ASSERT_TRUE(page) << number;
-        page->show();
-        page->activateWindow();
-        QApplication::setActiveWindow(page.get());
-        Pump();
         for (QWidget* c : page->findChildren<QWidget*>()) {
             if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c)) continue;
             if (!c->isVisible()) continue;
@@ -98,15 +106,11 @@ TEST_F(SmallScreen, EveryControlOfAPageComesIntoViewWhenItHasTheFocus) {
 // nothing. The page must open on a control, and Tab must go from control to
 // control, as on a screen where the page fits.
 TEST_F(SmallScreen, TheScrollingPaneIsNoStopOfTheFocus) {
-    for (long number : {4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L, 18L}) {
+    for (long number : kOptionsPages) {
         Script script;
         dtest::Wizard wiz("Describe");
-        std::unique_ptr<CWizPage> page = NewPage(number, wiz);
+        std::unique_ptr<CWizPage> page = ShownActive(number, wiz);
         ASSERT_TRUE(page) << number;
-        page->show();
-        page->activateWindow();
-        QApplication::setActiveWindow(page.get());
-        Pump();
         for (int tab = 0; tab < 40 && QApplication::focusWidget(); ++tab) {
             QWidget* now = QApplication::focusWidget();
             EXPECT_FALSE(qobject_cast<QAbstractScrollArea*>(now)) << number << ", after " << tab << " Tabs";

@@ -10,8 +10,6 @@
 #include "scenario/AppDatabase.h"
 #include "util/modZURSTAT.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -173,12 +171,11 @@ QString frmDataGrid::SelectionText() const {
 }
 
 void frmDataGrid::CopySelection() {
-    const QString text = SelectionText();
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
-    else if (m_model && m_grdDataGrid->selectionModel()->hasSelection())
-        ShowAppMessage(QStringLiteral("The rows could not be read from the table [") + m_tableName +
-                       QStringLiteral("]: nothing was copied."));
+    if (!m_model)
+        return;
+    if (const QString refused = m_model->CopyToClipboard(*m_grdDataGrid->selectionModel(), m_tableName);
+        !refused.isEmpty())
+        ShowAppMessage(refused);
 }
 
 bool frmDataGrid::eventFilter(QObject* watched, QEvent* event) {

@@ -10,7 +10,6 @@
 #include "util/ui/CRecordsetTableModel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -106,12 +105,9 @@ void frmDataGridDialog::SizeColumns() {
 void frmDataGridDialog::CopySelection() {
     if (!m_model)
         return;
-    const QString text = m_model->CopyText(*m_grdDataGrid->selectionModel());
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
-    else if (m_grdDataGrid->selectionModel()->hasSelection())
-        wizsvc::WizMessage(this, QStringLiteral("The rows could not be read from the table [") +
-                                     m_tableName + QStringLiteral("]: nothing was copied."));
+    if (const QString refused = m_model->CopyToClipboard(*m_grdDataGrid->selectionModel(), m_tableName);
+        !refused.isEmpty())
+        wizsvc::WizMessage(this, refused);
 }
 
 bool frmDataGridDialog::eventFilter(QObject* watched, QEvent* event) {

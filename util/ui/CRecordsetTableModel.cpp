@@ -8,6 +8,8 @@
 #include "db/Recordset.h"
 #include "db/Variant.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -302,6 +304,18 @@ void CRecordsetTableModel::Refresh() {
         return;
     m_missed = false;
     emit dataChanged(index(0, 0), index(m_rowCount - 1, static_cast<int>(m_headers.size()) - 1));
+}
+
+QString CRecordsetTableModel::CopyToClipboard(const QItemSelectionModel& selection, const QString& table) const {
+    const QString text = CopyText(selection);
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+        return {};
+    }
+    if (!selection.hasSelection())
+        return {};
+    return QStringLiteral("The rows could not be read from the table [") + table +
+           QStringLiteral("]: nothing was copied.");
 }
 
 QString CRecordsetTableModel::CopyText(const QItemSelectionModel& selection) const {

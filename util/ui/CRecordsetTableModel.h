@@ -89,6 +89,10 @@ public:
     // when nothing is selected or the rows can no longer be read (another
     // program dropped the table or holds it locked).
     QString CopyText(const QItemSelectionModel& selection) const;
+    // Puts CopyText on the clipboard. Rows selected that could not be read
+    // copy nothing and give the message that says so, naming `table`; an
+    // empty text otherwise.
+    QString CopyToClipboard(const QItemSelectionModel& selection, const QString& table) const;
 
     // A number as a spreadsheet's general format shows it: at most 11
     // characters, the integer part in full when it fits, else fewer

@@ -1070,6 +1070,7 @@ bool frmStatMain::RunScenarioTest(long ScenarioID) {
         args.ShowProgress = true;
         args.ShowErrors = true;
         CScenarioRun run(gdbCurrent, ScenarioID, args, this);
+        SetOperation("Set database ");
         // The reason of a failure is shown once, below, under the program's name.
         run.SetShowEngineFailureMessage(false);
         m_closeFrameAfterRun = false;

@@ -479,7 +479,11 @@ void frmQuorb_Fields::GetScenarioFields(bool readStored) {
         }
         // Then the source's other fields, unassigned. The stored names are
         // matched in memory, never through criteria built from the names.
-        static const std::set<int> tableTypes = {1, 3, 4, 5, 7, 8, 10};
+        // A table offers the kinds of field a desktop database's tables
+        // hold, and whole numbers another program declared BIGINT: pandas
+        // declares every integer column of a frame so when it writes through
+        // SQLAlchemy, and such columns hold what an INTEGER column holds.
+        static const std::set<int> tableTypes = {1, 3, 4, 5, 7, 8, 10, 16};
         for (int i = 0; i < source->Count(); ++i) {
             dao::FieldPtr f = (*source)(i);
             const std::string name = dao::ValidUtf8(f->Name());

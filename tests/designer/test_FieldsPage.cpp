@@ -185,6 +185,22 @@ TEST_F(FieldsPage, FieldNamesWithQuotesAreMatchedWithoutBuildingSql) {
     EXPECT_TRUE(script.messages.empty());
 }
 
+// pandas writing a frame through SQLAlchemy declares every integer column
+// BIGINT: the page listed none of them, so no whole-number field of such a
+// table could take a role. Its 8-bit integers (TINYINT) stay unlisted.
+TEST_F(FieldsPage, BigIntColumnsAnotherProgramDeclaredAreOffered) {
+    vtest::OtherProgram(m_tmp.file("designer.db"))
+        .Exec("CREATE TABLE frame (\"index\" BIGINT, cyl BIGINT, mpg FLOAT, flag TINYINT, name TEXT);"
+              "INSERT INTO frame VALUES (0, 6, 21.0, 1, 'Mazda RX4')");
+    Script script;
+    FieldPageOn on("Describe", "frame");
+    auto& [wiz, page] = on;
+    EXPECT_EQ(Available(page), QStringList({"index/#, Big Integer", "cyl/#, Big Integer", "mpg/#, Double", "name/Text"}));
+    Transfer(page, "cmdTX", 1, "cyl");
+    EXPECT_EQ(Names(page.lisIndependentFields(1)), QStringList({"cyl"}));
+    EXPECT_TRUE(script.messages.empty());
+}
+
 TEST_F(FieldsPage, QueryOffersEveryFieldAndChangeOfSourceDropsAssignments) {
     Script script;
     FieldPageOn f("Describe", "DataQuery");

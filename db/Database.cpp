@@ -361,6 +361,32 @@ std::optional<Database::NonNumber> Database::FirstNonNumber(const std::string& s
     return std::nullopt;
 }
 
+std::optional<Database::NonNumber> Database::FirstInfinity(const std::string& source, const std::string& field,
+                                                           bool positive, bool negative) {
+    if (!positive && !negative) return std::nullopt;
+    auto c = conn();
+    if (!c->HasView(source, true)) return std::nullopt;
+    // 9e999 is SQLite's spelling of +Infinity. The records are numbered
+    // only once one is found: numbering them all costs several times the look.
+    auto sought = [&](const std::string& v) {
+        return positive && negative ? v + " IN (9e999, -9e999)" : v + (positive ? " = 9e999" : " = -9e999");
+    };
+    {
+        StmtHandle any = c->Prepare(
+            SystemSql("SELECT 1 FROM " + QuoteIdent(source) + " WHERE " + sought(QuoteIdent(field)) + " LIMIT 1"));
+        const int rc = sqlite3_step(any.get());
+        if (rc == SQLITE_DONE) return std::nullopt;
+        if (rc != SQLITE_ROW) c->Fail(sqlite3_extended_errcode(c->handle()), "FirstInfinity");
+    }
+    StmtHandle st = c->Prepare(SystemSql("SELECT v, n FROM (SELECT " + QuoteIdent(field) + " AS v, row_number() OVER () AS n FROM " +
+                                         QuoteIdent(source) + ") WHERE " + sought("v") + " LIMIT 1"));
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW)
+        return NonNumber{Variant(sqlite3_column_double(st.get(), 0)), static_cast<long>(sqlite3_column_int64(st.get(), 1))};
+    if (rc != SQLITE_DONE) c->Fail(sqlite3_extended_errcode(c->handle()), "FirstInfinity");
+    return std::nullopt;
+}
+
 namespace {
 
 // Whether `field` of the table or view `source` has no declared type, and

@@ -67,6 +67,12 @@ public:
         long record = 0;
     };
     std::optional<NonNumber> FirstNonNumber(const std::string& source, const std::string& field, bool dates = false);
+    // The first infinity another program stored in `field` of the table or
+    // view `source` (a REAL column can hold one): +Infinity when `positive`,
+    // -Infinity when `negative`, with the record's place as above. None when
+    // there is none of those, or when `source` is no table or view of this file.
+    std::optional<NonNumber> FirstInfinity(const std::string& source, const std::string& field, bool positive,
+                                           bool negative);
 
     // True when `field` of the table or view `source` has no declared type
     // (a table another program made without types, a STRICT table's ANY

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 
 using namespace dao;
 
@@ -810,6 +811,23 @@ std::string RunContext::CheckNumbers(const std::string& table, const std::vector
             return e.Description();
         }
         if (bad) return NotANumberText(*bad, field, table);
+    }
+    return {};
+}
+
+std::string RunContext::CheckFinite(const std::string& table, const std::vector<std::string>& fields) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const bool positive = Quorb_DataOk_b(inf, false), negative = Quorb_DataOk_b(-inf, false);
+    for (const std::string& field : fields) {
+        std::optional<Database::NonNumber> bad;
+        try {
+            bad = m_frame.source->FirstInfinity(table, field, positive, negative);
+        } catch (const DaoError& e) {
+            return e.Description();
+        }
+        if (bad)
+            return "Overflow: the value " + ValueText(bad->value) + " in field " + field + " (record " +
+                   std::to_string(bad->record) + " of " + table + ") is not a finite number.";
     }
     return {};
 }

@@ -465,6 +465,17 @@ std::string CXTab::InitXtabDataTable() {
             if (m_fields[sz(m_iCol + j)] != "*") numbers.push_back(m_fields[sz(m_iCol + j)]);
         if (m_s.bW) numbers.push_back(m_fields[sz(m_iCol + m_nX + 1)]);
         if (std::string bad = eng.CheckNumbers(m_s.Table, numbers); !bad.empty()) return bad;
+        // A sum, first or last value over an infinity another program stored
+        // has no cell to go in: the run fails naming it, as every analysis
+        // does, rather than leave its cells and totals Null. (A column of a
+        // table this layer made holds none.)
+        if (m_letter != 'C') {
+            std::vector<std::string> values;
+            for (int j = 1; j <= m_nX; ++j)
+                if (const std::string& name = m_fields[sz(m_iCol + j)]; name != "*" && !eng.KeepsDeclaredType(m_s.Table, name))
+                    values.push_back(name);
+            if (std::string bad = eng.CheckFinite(m_s.Table, values); !bad.empty()) return bad;
+        }
         const std::string A = m_letter == 'C' ? "Count" : m_letter == '1' ? "First" : m_letter == 'L' ? "Last" : "Sum";
         // Sums are taken in double precision, as every statistic is: whole
         // numbers near the 64-bit limits (another program's BIGINT) then add
@@ -763,9 +774,12 @@ void CXTab::CalcData() {
             if (!Value(sz(m_iCol + j), x)) continue;
             if (m_letter == 'C' && x == 0) continue;
             if (!m_grouped && !Cx().Quorb_DataOk_b(x, false)) continue;
-            // A spread with an infinity in it overflows, as a sum does: it is
-            // not taken over the other values while the cell counts this one.
-            if (isVarianceLetter(m_letter) && !std::isfinite(x)) NotFinite(sz(m_iCol + j), x);
+            // No statistic is taken over an infinity another program stored:
+            // a spread would be taken over the other values while the cell
+            // counts this one, a largest value or a mode would be no number
+            // a cell holds. (The grouped letters' infinities are refused
+            // before their sums are made; theirs here are sums.)
+            if (!m_grouped && !std::isfinite(x)) NotFinite(sz(m_iCol + j), x);
             const int idx = (k - 1) * m_nX + (j - 1);
             Cell& c = m_rowCells[sz(idx)];
             if (c.Records == 0) {

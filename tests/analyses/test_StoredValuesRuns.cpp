@@ -456,34 +456,58 @@ TEST_P(EveryAnalysisFailsTest, NamingTheValueItsFieldAndItsRecord) {
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, EveryAnalysisFailsTest, ::testing::ValuesIn(everyAnalysisFails()), RowName());
 
-TEST_F(StoredValuesRunTest, AnInfinityInACrosstabOfSpreadsFailsTheRunNamingItInsteadOfTheSpreadOfTheOtherValues) {
-    // Cell (r, v) holds 5, 6 and the infinity of record 6: a spread over it
-    // overflows, as its sum does. Taken over 5 and 6 with the cell's count
-    // of 3 it came out as a variance of 0.5 / 2 = 0.25. The crosstab reads
-    // a cell's values in order: +inf comes 6th, -inf 4th.
+TEST_F(StoredValuesRunTest, AnInfinityInACrosstabFailsTheRunNamingItInsteadOfASpreadOfTheOtherValuesOrACellLeftNull) {
+    // Cell (r, v) holds 5, 6 and the infinity of record 6, in a table as
+    // pandas' to_sql writes a frame (a float column is REAL, inf stored as
+    // is). A spread over it overflows: taken over 5 and 6 with the cell's
+    // count of 3 it came out as a variance of 0.5 / 2 = 0.25. A sum, mean,
+    // first, last, largest value or mode over it is no number a cell holds:
+    // the cell, its row's summary and the group's total were left Null and
+    // the run reported success. The letters summed in SQL are refused before
+    // the sums, naming the record's place in the table; the others read a
+    // cell's values in order: +inf comes 6th, -inf 4th.
     const double inf = std::numeric_limits<double>::infinity();
+    const std::string inTable = " of Spread)", asRead = " in the order the analysis reads the data)";
     const struct {
         double x6;
         const char* letter;
         const char* shown;
         int record;
+        const std::string& place;
     } cases[] = {
-        {inf, "V", "Infinity", 6}, {-inf, "V", "-Infinity", 4}, {inf, "D", "Infinity", 6},
-        {-inf, "E", "-Infinity", 4}, {inf, "F", "Infinity", 6},
+        {inf, "V", "Infinity", 6, asRead}, {-inf, "V", "-Infinity", 4, asRead}, {inf, "D", "Infinity", 6, asRead},
+        {-inf, "E", "-Infinity", 4, asRead}, {inf, "F", "Infinity", 6, asRead},
+        {inf, "S", "Infinity", 6, inTable}, {-inf, "A", "-Infinity", 6, inTable}, {inf, "1", "Infinity", 6, inTable},
+        {-inf, "L", "-Infinity", 6, inTable}, {inf, "X", "Infinity", 6, asRead}, {-inf, "M", "-Infinity", 4, asRead},
+        {inf, "O", "Infinity", 6, asRead}, {-inf, "U", "-Infinity", 4, asRead},
+    };
+    auto writeSpread = [&](double x6) {
+        WriteTheirs({"DROP TABLE IF EXISTS Spread",
+                     "CREATE TABLE IF NOT EXISTS \"Spread\" (\n\"K\" INTEGER,\n  \"R\" TEXT,\n  \"C\" TEXT,\n  \"X\" REAL\n)",
+                     "INSERT INTO Spread VALUES (1, 'r', 'u', 1.0), (2, 'r', 'u', 2.0), (3, 'r', 'u', 4.0), (4, 'r', 'v', 5.0),"
+                     " (5, 'r', 'v', 6.0)"},
+                    "INSERT INTO Spread VALUES (6, 'r', 'v', ?1)", Stored::Real(x6));
+    };
+    auto crosstab = [](const char* letter) {
+        return scenarioOf({"P", "Crosstab", {{"R", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", letter}}}, "Spread");
     };
     for (const auto& c : cases) {
-        WriteTheirs({"DROP TABLE IF EXISTS Spread",
-                     "CREATE TABLE Spread (K INTEGER PRIMARY KEY, R VARCHAR(5), C VARCHAR(5), X DOUBLE)",
-                     "INSERT INTO Spread VALUES (1, 'r', 'u', 1), (2, 'r', 'u', 2), (3, 'r', 'u', 4), (4, 'r', 'v', 5),"
-                     " (5, 'r', 'v', 6)"},
-                    "INSERT INTO Spread VALUES (6, 'r', 'v', ?1)", Stored::Real(c.x6));
-        const std::string err = Fails(
-            scenarioOf({"P", "Crosstab", {{"R", "G"}, {"C", "C"}, {"X", "X"}}, {{"XType", c.letter}}}, "Spread"), c.letter);
+        writeSpread(c.x6);
+        const std::string err = Fails(crosstab(c.letter), c.letter);
         EXPECT_NE(err.find(std::string("Overflow: the value ") + c.shown + " in field X (record " + std::to_string(c.record) +
-                           " in the order the analysis reads the data) is not a finite number."),
+                           c.place + " is not a finite number."),
                   std::string::npos)
             << c.letter << "\n" << err;
     }
+    // One that the missing-value rule leaves out stays out: above the upper
+    // bound 100, the sum of cell (r, v) is 5 + 6.
+    writeSpread(inf);
+    vtest::ScenarioSpec bounded = crosstab("S");
+    bounded.missingType = "2";
+    bounded.missingHigh = 100.0;
+    const std::vector<OutRow> out = RunAndKeep(bounded, "+inf above the upper bound", "DataType", "Data: Sum");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Num("v"), 11.0);
 }
 
 TEST_F(StoredValuesRunTest, AnInfinityAsACategoryOrCompareValueThatNoDoubleColumnTakesFailsTheRunNamingIt) {

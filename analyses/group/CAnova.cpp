@@ -704,18 +704,36 @@ void CAnova::WriteAnova(int x) {
                 pairs.push_back(r);
             }
             dfE = N - 1 - sumDF - DFI;
+            // A residual taken as the total less the terms carries their
+            // rounding: where the terms fit every value exactly it comes out
+            // as some units of the total's last digit (up to 15 in designs of
+            // 2 to 3,000 cells), not 0, and its mean square made F 10^15.
+            // Within 64 units of the total and of the terms it is 0, as a
+            // residual below 0 is.
+            double explainedMagnitude = 0;
             if (m_nC == 2) {
                 // The main effects adjusted for each other: the reduction due
                 // to both together.
                 SSM = reduction;
                 if (exactTwo && cellSS > 0) SSE = withinCells;
-                else if (reduction) SSE = SST - *reduction;
-                else SSE.reset();
+                else if (reduction) {
+                    SSE = SST - *reduction;
+                    explainedMagnitude = std::fabs(*reduction);
+                } else {
+                    SSE.reset();
+                }
             } else {
                 SSM = sumSS;
-                if (SSI) SSE = SST - sumSS - *SSI;
-                else SSE.reset();
+                if (SSI) {
+                    SSE = SST - sumSS - *SSI;
+                    explainedMagnitude = sumSS + std::fabs(*SSI);
+                } else {
+                    SSE.reset();
+                }
             }
+            constexpr double kRoundingUnits = 64 * std::numeric_limits<double>::epsilon();
+            if (SSE && explainedMagnitude > 0 && std::fabs(*SSE) <= kRoundingUnits * (SST + explainedMagnitude))
+                SSE = 0.0;
         }
 
         double mse = 0;

@@ -651,6 +651,9 @@ void CAnova::WriteAnova(int x) {
             double df = 0;
         };
         std::vector<PairResult> pairs;
+        // Sums of squares within this many units of the last digit of the
+        // sums they are the difference of are 0 (below).
+        constexpr double kRoundingUnits = 64 * std::numeric_limits<double>::epsilon();
         if (m_nC > 1) {
             bool exactTwo = false;
             std::optional<double> reduction; // of the one pair when there are two compare fields
@@ -731,7 +734,6 @@ void CAnova::WriteAnova(int x) {
                     SSE.reset();
                 }
             }
-            constexpr double kRoundingUnits = 64 * std::numeric_limits<double>::epsilon();
             if (SSE && explainedMagnitude > 0 && std::fabs(*SSE) <= kRoundingUnits * (SST + explainedMagnitude))
                 SSE = 0.0;
         }
@@ -756,7 +758,12 @@ void CAnova::WriteAnova(int x) {
         for (int i = 1; i <= m_nC; ++i) {
             std::optional<double> main;
             if (m_nC == 1) main = ss[1];
-            else if (SSM) main = *SSM - (sumSS - ss[sz(i)]);
+            else if (SSM) {
+                main = *SSM - (sumSS - ss[sz(i)]);
+                // A factor the others explain entirely: 0, not the rounding
+                // of the difference (-1.1e-13 or 2.8e-14, with F 3e-17).
+                if (std::fabs(*main) <= kRoundingUnits * (std::fabs(*SSM) + sumSS)) main = 0.0;
+            }
             WriteAnovaRow(x, index, "Main: [" + m_fields[sz(m_nG + i)] + "]", main, df[sz(i)], mse, dfE, true);
         }
         if (m_nC > 2) WriteAnovaRow(x, index, "Interactions", DFI > 0 ? SSI : std::optional<double>(0.0), DFI, mse, dfE, true);

@@ -532,6 +532,27 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
     }
 }
 
+TEST_F(AnovaTest, AFactorOfOneValueBesideAnotherHasASumOfSquaresOf0NotItsRoundingBelow0) {
+    // A has one value, so it explains nothing the other factor does not:
+    // its main row is SSM less C's sum of squares, 0 on paper, and was
+    // written -1.1e-13. Every other row by hand: C's groups -19.5 and
+    // 40.5, -21.5 (means -19.5 and 9.5, grand mean -1/6) give
+    // SST = 7448/3, C = 7448/3 - 1922 and the residual 1922, within C = 2.
+    MakeTable("One", {{"G", dbLong}, {"A", dbText, 5}, {"C", dbLong}, {"Y", dbDouble}},
+              {{0, "x", 1, -19.5}, {0, "x", 2, 40.5}, {0, "x", 2, -21.5}});
+    vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", "One", "OneOut");
+    s.options = {{"GroupIgnoreBlanks", true}};
+    s.fields = {{"G", "G"}, {"A", "C"}, {"C", "C"}, {"Y", "X"}};
+    const auto out = RunAndRead(s);
+    ASSERT_EQ(out.size(), 6u);
+    const double sst = 7448.0 / 3, want[] = {sst - 1922, 0, sst - 1922, sst - 1922, 1922, sst};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(out[i]["Source_of_Variation"].ToString());
+        if (want[i] == 0) EXPECT_EQ(out[i].Num("Sum_of_Squares"), 0.0);
+        else EXPECT_TRUE(AgreesTo(want[i], out[i].Num("Sum_of_Squares"), 12));
+    }
+}
+
 TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResidualBeyondThem) {
     // Three compare fields, cells of one to four records, some of the
     // three-way cells empty: no row is the classic balanced one. Expected,

@@ -692,8 +692,14 @@ void CAnova::WriteAnova(int x) {
                 } else {
                     const double kA = df[sz(a)] + 1, kB = df[sz(b)] + 1;
                     r.df = (kA - 1) * (kB - 1) - (kA * kB - cellsUsed);
-                    if (R) r.ss = cSS - *R;
-                    else r.ss.reset();
+                    if (R) {
+                        r.ss = cSS - *R;
+                        // No interaction (cells the main effects fit): 0,
+                        // not the rounding of the difference.
+                        if (std::fabs(*r.ss) <= kRoundingUnits * (cSS + std::fabs(*R))) r.ss = 0.0;
+                    } else {
+                        r.ss.reset();
+                    }
                 }
                 if (r.ss && SSI) *SSI += *r.ss;
                 else SSI.reset();

@@ -496,7 +496,9 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
     // (means P 10.8, Q 12.4, columns 10.4, 8.6 and 15.8, grand mean 11.6)
     // SST = 60 = 3.84 (A) + 56.16 (B). Three compare fields: two records
     // with C 1 and 2 (weights 3 and 2, mean 21.314), A and B of one value,
-    // C takes the whole SST = 3·8.056² + 2·12.084² = 486.74352.
+    // C takes the whole SST = 3·8.056² + 2·12.084² = 486.74352. And 2 x 2 x 2
+    // cells of one record, Q 4.5 above P, B = 2 3.9 above 1, C = 2 0.2 above
+    // 1: no pair interacts, SST = 8·(2.25² + 1.95² + 0.1²) = 71.
     const struct {
         const char* why;
         std::vector<Row> rows; // A, B, C, Y, W
@@ -510,6 +512,10 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
          {{"A", "C"}, {"B", "C"}, {"Y", "X"}, {"W", "W"}}, 6, 60},
         {"three compare fields, one record a level", {{"x", 1, 1, 29.37, 3.0}, {"x", 1, 2, 9.23, 2.0}},
          {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}, {"W", "W"}}, 8, 486.74352},
+        {"three compare fields, 2 x 2 x 2 with no interaction",
+         {{"P", 1, 1, 1.7, 1.0}, {"P", 1, 2, 1.9, 1.0}, {"P", 2, 1, 5.6, 1.0}, {"P", 2, 2, 5.8, 1.0},
+          {"Q", 1, 1, 6.2, 1.0}, {"Q", 1, 2, 6.4, 1.0}, {"Q", 2, 1, 10.1, 1.0}, {"Q", 2, 2, 10.3, 1.0}},
+         {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}}, 11, 71},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -523,6 +529,7 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
         for (const auto& r : out) {
             const std::string label = r["Source_of_Variation"].ToString();
             EXPECT_TRUE(r.IsNull("F-Value") && r.IsNull("Prob")) << label << " F " << r.Num("F-Value");
+            EXPECT_GE(r.Num("Sum_of_Squares"), 0.0) << label;
             if (label == "Residual") {
                 EXPECT_EQ(r.Num("Sum_of_Squares"), 0.0);
             } else if (label == "Total") {

@@ -651,6 +651,9 @@ void CAnova::WriteAnova(int x) {
             double df = 0;
         };
         std::vector<PairResult> pairs;
+        // Sums of squares within this many units of the last digit of the
+        // sums they are the difference of are 0 (below).
+        constexpr double kRoundingUnits = 64 * std::numeric_limits<double>::epsilon();
         if (m_nC > 1) {
             bool exactTwo = false;
             std::optional<double> reduction; // of the one pair when there are two compare fields
@@ -689,8 +692,14 @@ void CAnova::WriteAnova(int x) {
                 } else {
                     const double kA = df[sz(a)] + 1, kB = df[sz(b)] + 1;
                     r.df = (kA - 1) * (kB - 1) - (kA * kB - cellsUsed);
-                    if (R) r.ss = cSS - *R;
-                    else r.ss.reset();
+                    if (R) {
+                        r.ss = cSS - *R;
+                        // No interaction (cells the main effects fit): 0,
+                        // not the rounding of the difference.
+                        if (std::fabs(*r.ss) <= kRoundingUnits * (cSS + std::fabs(*R))) r.ss = 0.0;
+                    } else {
+                        r.ss.reset();
+                    }
                 }
                 if (r.ss && SSI) *SSI += *r.ss;
                 else SSI.reset();
@@ -704,18 +713,35 @@ void CAnova::WriteAnova(int x) {
                 pairs.push_back(r);
             }
             dfE = N - 1 - sumDF - DFI;
+            // A residual taken as the total less the terms carries their
+            // rounding: where the terms fit every value exactly it comes out
+            // as some units of the total's last digit (up to 15 in designs of
+            // 2 to 3,000 cells), not 0, and its mean square made F 10^15.
+            // Within 64 units of the total and of the terms it is 0, as a
+            // residual below 0 is.
+            double explainedMagnitude = 0;
             if (m_nC == 2) {
                 // The main effects adjusted for each other: the reduction due
                 // to both together.
                 SSM = reduction;
                 if (exactTwo && cellSS > 0) SSE = withinCells;
-                else if (reduction) SSE = SST - *reduction;
-                else SSE.reset();
+                else if (reduction) {
+                    SSE = SST - *reduction;
+                    explainedMagnitude = std::fabs(*reduction);
+                } else {
+                    SSE.reset();
+                }
             } else {
                 SSM = sumSS;
-                if (SSI) SSE = SST - sumSS - *SSI;
-                else SSE.reset();
+                if (SSI) {
+                    SSE = SST - sumSS - *SSI;
+                    explainedMagnitude = sumSS + std::fabs(*SSI);
+                } else {
+                    SSE.reset();
+                }
             }
+            if (SSE && explainedMagnitude > 0 && std::fabs(*SSE) <= kRoundingUnits * (SST + explainedMagnitude))
+                SSE = 0.0;
         }
 
         double mse = 0;
@@ -738,7 +764,12 @@ void CAnova::WriteAnova(int x) {
         for (int i = 1; i <= m_nC; ++i) {
             std::optional<double> main;
             if (m_nC == 1) main = ss[1];
-            else if (SSM) main = *SSM - (sumSS - ss[sz(i)]);
+            else if (SSM) {
+                main = *SSM - (sumSS - ss[sz(i)]);
+                // A factor the others explain entirely: 0, not the rounding
+                // of the difference (-1.1e-13 or 2.8e-14, with F 3e-17).
+                if (std::fabs(*main) <= kRoundingUnits * (std::fabs(*SSM) + sumSS)) main = 0.0;
+            }
             WriteAnovaRow(x, index, "Main: [" + m_fields[sz(m_nG + i)] + "]", main, df[sz(i)], mse, dfE, true);
         }
         if (m_nC > 2) WriteAnovaRow(x, index, "Interactions", DFI > 0 ? SSI : std::optional<double>(0.0), DFI, mse, dfE, true);

@@ -487,6 +487,79 @@ TEST_F(AnovaTest, SourceOfVariationHoldsLongLabelsAndThreeFactorsAddAnInteractio
     EXPECT_EQ(out[4].Num("DF"), 3.0);
 }
 
+TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRounding) {
+    // Data the terms fit exactly: the residual is 0 and, as for any residual
+    // of 0, no row has an F or a probability. Taken as the total less the
+    // terms, it came out a unit or two of the total's last digit above 0,
+    // and F was written near 10^15 with a probability near 10^-25.
+    // Two compare fields: Q lies 1.6 above P in every column, so by hand
+    // (means P 10.8, Q 12.4, columns 10.4, 8.6 and 15.8, grand mean 11.6)
+    // SST = 60 = 3.84 (A) + 56.16 (B). Three compare fields: two records
+    // with C 1 and 2 (weights 3 and 2, mean 21.314), A and B of one value,
+    // C takes the whole SST = 3·8.056² + 2·12.084² = 486.74352. And 2 x 2 x 2
+    // cells of one record, Q 4.5 above P, B = 2 3.9 above 1, C = 2 0.2 above
+    // 1: no pair interacts, SST = 8·(2.25² + 1.95² + 0.1²) = 71.
+    const struct {
+        const char* why;
+        std::vector<Row> rows; // A, B, C, Y, W
+        std::vector<vtest::ScenarioFieldRow> fields;
+        std::size_t rowCount;
+        double sst;
+    } cases[] = {
+        {"two compare fields, one record a cell",
+         {{"P", 1, 1, 9.6, 1.0}, {"P", 2, 1, 7.8, 1.0}, {"P", 3, 1, 15.0, 1.0},
+          {"Q", 1, 1, 11.2, 1.0}, {"Q", 2, 1, 9.4, 1.0}, {"Q", 3, 1, 16.6, 1.0}},
+         {{"A", "C"}, {"B", "C"}, {"Y", "X"}, {"W", "W"}}, 6, 60},
+        {"three compare fields, one record a level", {{"x", 1, 1, 29.37, 3.0}, {"x", 1, 2, 9.23, 2.0}},
+         {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}, {"W", "W"}}, 8, 486.74352},
+        {"three compare fields, 2 x 2 x 2 with no interaction",
+         {{"P", 1, 1, 1.7, 1.0}, {"P", 1, 2, 1.9, 1.0}, {"P", 2, 1, 5.6, 1.0}, {"P", 2, 2, 5.8, 1.0},
+          {"Q", 1, 1, 6.2, 1.0}, {"Q", 1, 2, 6.4, 1.0}, {"Q", 2, 1, 10.1, 1.0}, {"Q", 2, 2, 10.3, 1.0}},
+         {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}}, 11, 71},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string table = "Fit" + std::to_string(n++);
+        MakeTable(table, {{"A", dbText, 5}, {"B", dbLong}, {"C", dbLong}, {"Y", dbDouble}, {"W", dbDouble}}, c.rows);
+        vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", table, table + "Out");
+        s.fields = c.fields;
+        const auto out = RunAndRead(s);
+        ASSERT_EQ(out.size(), c.rowCount);
+        for (const auto& r : out) {
+            const std::string label = r["Source_of_Variation"].ToString();
+            EXPECT_TRUE(r.IsNull("F-Value") && r.IsNull("Prob")) << label << " F " << r.Num("F-Value");
+            EXPECT_GE(r.Num("Sum_of_Squares"), 0.0) << label;
+            if (label == "Residual") {
+                EXPECT_EQ(r.Num("Sum_of_Squares"), 0.0);
+            } else if (label == "Total") {
+                EXPECT_TRUE(AgreesTo(c.sst, r.Num("Sum_of_Squares"), 12));
+            }
+        }
+    }
+}
+
+TEST_F(AnovaTest, AFactorOfOneValueBesideAnotherHasASumOfSquaresOf0NotItsRoundingBelow0) {
+    // A has one value, so it explains nothing the other factor does not:
+    // its main row is SSM less C's sum of squares, 0 on paper, and was
+    // written -1.1e-13. Every other row by hand: C's groups -19.5 and
+    // 40.5, -21.5 (means -19.5 and 9.5, grand mean -1/6) give
+    // SST = 7448/3, C = 7448/3 - 1922 and the residual 1922, within C = 2.
+    MakeTable("One", {{"G", dbLong}, {"A", dbText, 5}, {"C", dbLong}, {"Y", dbDouble}},
+              {{0, "x", 1, -19.5}, {0, "x", 2, 40.5}, {0, "x", 2, -21.5}});
+    vtest::ScenarioSpec s = vtest::ScenarioOn("G", "Two way ANOVA", "One", "OneOut");
+    s.options = {{"GroupIgnoreBlanks", true}};
+    s.fields = {{"G", "G"}, {"A", "C"}, {"C", "C"}, {"Y", "X"}};
+    const auto out = RunAndRead(s);
+    ASSERT_EQ(out.size(), 6u);
+    const double sst = 7448.0 / 3, want[] = {sst - 1922, 0, sst - 1922, sst - 1922, 1922, sst};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(out[i]["Source_of_Variation"].ToString());
+        if (want[i] == 0) EXPECT_EQ(out[i].Num("Sum_of_Squares"), 0.0);
+        else EXPECT_TRUE(AgreesTo(want[i], out[i].Num("Sum_of_Squares"), 12));
+    }
+}
+
 TEST_F(AnovaTest, ThreeFactorsUnbalancedGiveEachPairsFittedInteractionAndTheResidualBeyondThem) {
     // Three compare fields, cells of one to four records, some of the
     // three-way cells empty: no row is the classic balanced one. Expected,

@@ -676,17 +676,20 @@ void CAnova::WriteAnova(int x) {
                     if (!(m.SumW() > 0)) continue;
                     const int ga = static_cast<int>(key >> 32), gb = static_cast<int>(key & 0xffffffff);
                     const double d = dev(m) - grand;
-                    inside += m.M2InUnit(m_ssExp);
+                    const double spread = m.M2InUnit(m_ssExp);
+                    inside += spread;
                     if (ga == 0 || gb == 0) continue;
                     pc.push_back({level(a, ga), level(b, gb), m.SumW() * d, m.SumW()});
                     cSS += m.SumW() * d * d;
-                    if (m.Count() > 1) onePerCell = false;
+                    // A cell fits exactly when its values do not vary, be it
+                    // one record, one record of weight k or k records alike.
+                    if (spread != 0) onePerCell = false;
                 }
                 const int cellsUsed = static_cast<int>(pc.size());
                 std::optional<double> R = cellsUsed > 0 ? CalcTwoWayAdjust(ka, kb, pc, &Cx()) : 0.0;
                 if (cellsUsed == 0 || onePerCell) {
-                    // No cell, or every cell fitted exactly by its one record:
-                    // no interaction can be told from the residual.
+                    // No cell, or every cell fitted exactly by its values: no
+                    // interaction can be told from the residual.
                     r.ss = 0.0;
                     r.df = 0;
                 } else {

@@ -147,8 +147,10 @@ std::vector<AnovaRow> expected(const std::vector<Rec>& rs, bool twoWay, double& 
                 {"Residual", sse, dfE, kNone}, {"Total", double(sst), N - 1, kNone}};
     }
     const long double cells = between(rs, 3), red = sst - additiveRss(rs);
+    // A cell whose values vary leaves a residual the interaction is told from.
     bool replicated = false;
-    for (const auto& [k, g] : split(rs, 3)) replicated |= g.size() > 1;
+    for (const auto& [k, g] : split(rs, 3))
+        for (const Rec& r : g) replicated |= r.w > 0 && r.y != g.front().y;
     const double m = double(split(rs, 3).size());
     const double dfI = replicated ? (ka - 1) * (kb - 1) - (ka * kb - m) : 0;
     dfE = N - 1 - (ka - 1) - (kb - 1) - dfI;
@@ -243,6 +245,12 @@ std::vector<Rec> onBase(std::vector<Rec> rs, double base, double scale = 1, bool
         if (weighted) rs[i].w = 1 + double(i % 3);
     }
     return rs;
+}
+
+std::vector<Rec> twice(const std::vector<Rec>& rs) {
+    std::vector<Rec> both = rs;
+    both.insert(both.end(), rs.begin(), rs.end());
+    return both;
 }
 
 // A: 2, 4; B: 3, 5, 7; C: 6, 8, 9, 13.
@@ -357,6 +365,9 @@ TEST_F(AnovaTest, TwoWayTables) {
         {"an empty cell", grid({{{4, 6, 5}, {8, 9}, {}}, {{7, 7}, {12, 16, 14}, {3, 1}}})},
         {"one record per cell", onePerCell},
         {"one record per cell, weighted", onBase(onePerCell, 0, 1, true)},
+        // Each record twice: the table of weight 2. It wrote the interaction
+        // on 2 DF and a residual of 0, so no F.
+        {"one record per cell, each twice", twice(onePerCell)},
         {"weighted with replication", onBase(grid({{{4, 6, 5}, {8}, {5, 9}}, {{7, 7}, {12, 16}, {3}}}), 0, 1, true)},
         {"cell means 10^12 times the spread", onBase(grid({{{4, 6, 5}, {8}, {5, 9}}, {{7, 7}, {12, 16, 14}, {3, 1}}}), 1e12)},
     };

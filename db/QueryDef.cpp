@@ -167,7 +167,9 @@ bool QueryDef::Readable() const {
 }
 
 dao::Fields& QueryDef::Fields() {
-    if (m_fields.Count() == 0 && Type() == dbQSelect) {
+    // A union query has fields as a select query has: its records are read
+    // alike.
+    if (m_fields.Count() == 0 && (Type() == dbQSelect || Type() == dbQSetOperation)) {
         auto db = lockDb(m_db);
         // A stored query is read through its view, which names each of its
         // columns once: a join whose tables share a column name ("SELECT A.X,

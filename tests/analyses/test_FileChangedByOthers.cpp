@@ -121,3 +121,23 @@ TEST_F(FileChangedByOthersTest, ASourceInAnotherFileChangedDuringARunIsReadAsItS
         db = DBEngine().OpenDatabase(tmp.file("data.db"));
     }
 }
+
+// A union query saved in the file had no fields, so a run over it failed
+// with "The X field X is not a field of qBoth." though its records read.
+TEST_F(FileChangedByOthersTest, AUnionQueryIsTheSourceOfAScenarioThatRuns) {
+    MakeTable("Early", {{"G", dbText, 5}, {"X", dbDouble}}, {{"a", 1.0}, {"b", 6.0}});
+    MakeTable("Late", {{"G", dbText, 5}, {"X", dbDouble}}, {{"a", 3.0}, {"b", 9.0}, {"b", 6.0}});
+    db->CreateQueryDef("qBoth", "SELECT G, X FROM Early UNION ALL SELECT G, X FROM Late");
+    vtest::ScenarioSpec s;
+    s.subType = "Describe";
+    s.inputTable = "qBoth";
+    s.outputTable1 = "Out";
+    s.fields = {{"G", "G"}, {"X", "X"}};
+    s.options = {{"Mean", true}};
+    const auto out = RunAndRead(s);
+    // a: 1 and 3; b: 6, 9 and 6 (UNION ALL keeps the second 6).
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]["G"].ToString() + " " + out[0]["Mean"].ToString(), "a 2");
+    EXPECT_EQ(out[1]["G"].ToString() + " " + out[1]["Mean"].ToString(), "b 7");
+    EXPECT_EQ(out[1].Num("Count"), 3.0);
+}

@@ -1,6 +1,7 @@
 #include "app/frmDuplicate.h"
 
 #include "app/AppGlobals.h"
+#include "app/modHelp.h"
 #include "db/DaoError.h"
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
@@ -51,6 +52,8 @@ frmDuplicate::frmDuplicate(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmDuplicate"));
     setWindowTitle(QStringLiteral("Duplicate Scenario"));
     setModal(true);
+    // A modal dialog keeps the main window's F1 from it: the contents.
+    InstallHelpKey(this, 0);
 
     auto* lblScenario = new QLabel(QStringLiteral("Scenario Description:"), this);
     lblScenario->setObjectName(QStringLiteral("lblScenario"));

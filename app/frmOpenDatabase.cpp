@@ -4,6 +4,7 @@
 #include "app/MDIMain.h"
 #include "app/QActionMRUItem.h"
 #include "app/modApplication.h"
+#include "app/modHelp.h"
 #include "app/modOpenDatabase.h"
 #include "errors/ErrorGlobals.h"
 #include "errors/ProcGuard.h"
@@ -79,6 +80,8 @@ frmOpenDatabase::frmOpenDatabase(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmOpenDatabase"));
     setWindowTitle(QStringLiteral("Open Scenario Database"));
     setModal(true);
+    // A modal dialog keeps the main window's F1 from it: the contents.
+    InstallHelpKey(this, 0);
 
     m_Label4 = new QLabel(QStringLiteral("&Database to Analyze:"), this);
     m_Label4->setObjectName(QStringLiteral("Label4"));

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -32,6 +33,10 @@ frmDataGridDialog::frmDataGridDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grdDataGrid);
+    // F1 opens the help's contents (a modal dialog keeps the main window's F1
+    // from it).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { wizsvc::SendHelpKey(this); });
     Form_Load();
 }
 

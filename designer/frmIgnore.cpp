@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -106,6 +107,8 @@ frmIgnore::frmIgnore(QWidget* parent) : QDialog(parent) {
     connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(help, &QPushButton::clicked, this, [this] { wizsvc::SendHelpKey(this); });
+    // F1 does what Help does (a modal dialog keeps the main window's F1 from it).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, help, &QPushButton::click);
 }
 
 void frmIgnore::SetWiz(CMelvarsPropWiz* wiz) {

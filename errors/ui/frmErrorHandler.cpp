@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -168,6 +169,10 @@ frmErrorHandler::frmErrorHandler(QWidget* parent) : QDialog(parent) {
     connect(cmdWebsite, &QPushButton::clicked, this, [this] { cmdWebsite_Click(); });
     connect(cmdEMail, &QPushButton::clicked, this, [this] { cmdEMail_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+    // F1 does what the help file's button does (the dialog is modal: the main
+    // window's F1 does not reach it).
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { cmdHelpFile_Click(); });
 
     setMinimumWidth(520);
     Form_Load();

@@ -359,6 +359,13 @@ void frmMsgBox::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // F1 opens the message's help topic, the contents when it has none (the
+    // message is modal: the main window's F1 does not reach it).
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        cmdResponse_Click(HelpButton);
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -5,7 +5,9 @@
 #include "app/AppGlobals.h"
 #include "app/MDIMain.h"
 #include "app/frmAbout.h"
+#include "app/frmDuplicate.h"
 #include "app/frmGenerateCode.h"
+#include "app/frmOpenDatabase.h"
 #include "app/frmOptions.h"
 #include "app/frmSplash.h"
 #include "app/frmStatMain.h"
@@ -229,6 +231,34 @@ TEST_F(SmallWindows, F1OpensTheTopicOfTheListAndOfADialog) {
     EXPECT_EQ(urls.urls[1].toString(), Page(QStringLiteral("330.html")).toString());
 }
 
+TEST_F(SmallWindows, F1InTheDuplicateAndOpenDialogsOpensTheContents) {
+    MDIMain* frame = StartWithAScenario();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->StatMain(), nullptr);
+    Urls urls;
+    // Modal dialogs without a page of their own: the frame's F1 does not reach them.
+    const struct Row {
+        std::function<void()> open;
+        ModalScript::Match is;
+        const char* why;
+    } rows[] = {
+        {[&] { frame->StatMain()->cmdAction_Click(2); }, Is<frmDuplicate>, "Duplicate"},
+        {[&] { frame->mnufileItems_Click(100); }, Is<frmOpenDatabase>, "File, Open Database"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        urls.urls.clear();
+        ModalScript answer;
+        answer.Then(QStringLiteral("dialog"), r.is, [](QWidget* w) {
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        r.open();
+        EXPECT_TRUE(answer.Done());
+        EXPECT_EQ(urls.urls, std::vector<QUrl>{Page(QStringLiteral("index.html"))});
+    }
+}
+
 TEST_F(SmallWindows, HelpMenuAndTheErrorDialogOpenTheContentsTheErrorPageAndTheReadme) {
     MDIMain* frame = StartWithoutDatabase();
     ASSERT_NE(frame, nullptr);
@@ -238,12 +268,15 @@ TEST_F(SmallWindows, HelpMenuAndTheErrorDialogOpenTheContentsTheErrorPageAndTheR
     answer.Then(QStringLiteral("error"), Is<frmErrorHandler>, [](QWidget* w) {
         w->findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
         w->findChild<QPushButton*>(QStringLiteral("cmdReadme"))->click();
+        // F1 as the help file's button: the modal dialog keeps the frame's F1 from it.
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F1);
         qobject_cast<frmErrorHandler*>(w)->ActionButton(0)->click();
     });
     frame->mnuHelpItems_Click(999);
     EXPECT_TRUE(answer.Done());
     EXPECT_EQ(urls.urls, (std::vector<QUrl>{Page(QStringLiteral("index.html")), Page(QStringLiteral("1.html")),
-                                            QUrl::fromLocalFile(ReadmeLocation())}));
+                                            QUrl::fromLocalFile(ReadmeLocation()),
+                                            Page(QStringLiteral("index.html"))}));
 }
 
 TEST_F(SmallWindows, AMissingHelpPageIsSaidSoAndNothingIsOpened) {

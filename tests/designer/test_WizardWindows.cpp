@@ -9,6 +9,7 @@
 #include "designer/WizServices.h"
 #include "designer/TransferInOut.h"
 #include "designer/frmDataGridDialog.h"
+#include "designer/frmIgnore.h"
 #include "designer/frmQuorb_Create.h"
 #include "designer/frmQuorb_Fields.h"
 #include "designer/frmQuorb_Finish.h"
@@ -677,6 +678,27 @@ TEST_F(DesignerTest, EveryPageOpensAHelpPageOfItsOwn) {
         const long long topic = asked[0].second;
         EXPECT_TRUE(topics.insert(topic).second) << number << ": topic " << topic << " is another page's";
         EXPECT_TRUE(help.exists(QString::number(topic) + QStringLiteral(".html"))) << number << ": " << topic;
+    }
+    platform::ui::SetHelpHandler(old);
+}
+
+// The designer's own modal dialogs: the page's F1 does not reach them.
+TEST_F(DesignerTest, F1InTheValuesToIgnoreAndTableViewerDialogsOpensTheContents) {
+    std::vector<unsigned> asked;
+    const platform::ui::HelpHandler old =
+        platform::ui::SetHelpHandler([&asked](const QString&, unsigned command, const QVariant&) {
+            asked.push_back(command);
+            return true;
+        });
+    frmIgnore ignore;
+    frmDataGridDialog viewer;
+    for (QDialog* d : {static_cast<QDialog*>(&ignore), static_cast<QDialog*>(&viewer)}) {
+        asked.clear();
+        d->show();
+        QApplication::setActiveWindow(d);
+        QTest::keyClick(d, Qt::Key_F1);
+        EXPECT_EQ(asked, std::vector<unsigned>{platform::ui::HELP_CONTENTS}) << d->objectName().toStdString();
+        d->hide();
     }
     platform::ui::SetHelpHandler(old);
 }

@@ -232,7 +232,7 @@ TEST(frmMsgBox, StyleOutsideZeroToFiveWithHelpStillGetsOk) {
     EXPECT_EQ(RowOfStyle(box, 36, true), (QStringList{QStringLiteral("&OK"), QStringLiteral("&Help")}));
 }
 
-TEST(frmMsgBox, HelpOpensTheTopicAndLeavesTheFormOpen) {
+TEST(frmMsgBox, HelpAndF1OpenTheTopicAndLeaveTheFormOpen) {
     struct Call { unsigned command; long long data; };
     std::vector<Call> calls;
     const platform::ui::HelpHandler old = platform::ui::SetHelpHandler(
@@ -249,14 +249,19 @@ TEST(frmMsgBox, HelpOpensTheTopicAndLeavesTheFormOpen) {
     int responseAfterHelp = -1;
     ShowThenPress(box, 6, [&] {
         box.ResponseButton(8)->click();
+        // F1 as well: the modal message keeps the main window's F1 from it.
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(box.focusWidget(), &f1);
         stillOpen = box.isVisible();
         responseAfterHelp = box.Response();
     });
     platform::ui::SetHelpHandler(old);
 
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].command, platform::ui::HELP_CONTEXT);
-    EXPECT_EQ(calls[0].data, 220);
+    ASSERT_EQ(calls.size(), 2u) << "Help, then F1";
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.command, platform::ui::HELP_CONTEXT);
+        EXPECT_EQ(c.data, 220);
+    }
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(responseAfterHelp, 0);
     EXPECT_EQ(box.Response(), 6);

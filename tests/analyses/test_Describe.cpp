@@ -586,7 +586,7 @@ TEST_F(DescribeTest, WeightedModeAndPercentilesOfManyGroupsDoNotRunOutOfMemory) 
     const int groups = 40;
     std::vector<Row> rows;
     for (int g = 0; g < groups; ++g) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "g%02d", g);
         rows.push_back({Variant(std::string(name)), Variant(g + 0.25), Variant(2.0)});
     }

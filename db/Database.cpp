@@ -362,24 +362,39 @@ std::optional<Database::NonNumber> Database::FirstNonNumber(const std::string& s
 }
 
 std::optional<Database::NonNumber> Database::FirstInfinity(const std::string& source, const std::string& field,
-                                                           bool positive, bool negative) {
+                                                           bool positive, bool negative, const std::string& weight,
+                                                           std::optional<double> weightLeftOut) {
     if (!positive && !negative) return std::nullopt;
     auto c = conn();
     if (!c->HasView(source, true)) return std::nullopt;
     // 9e999 is SQLite's spelling of +Infinity. The records are numbered
     // only once one is found: numbering them all costs several times the look.
-    auto sought = [&](const std::string& v) {
-        return positive && negative ? v + " IN (9e999, -9e999)" : v + (positive ? " = 9e999" : " = -9e999");
+    // A record of weight 0, Null or the left-out value counts for nothing:
+    // its value is not looked at (the weight was checked to be a number).
+    auto sought = [&](const std::string& v, const std::string& w) {
+        std::string cond = positive && negative ? v + " IN (9e999, -9e999)" : v + (positive ? " = 9e999" : " = -9e999");
+        if (!weight.empty()) {
+            cond += " AND CAST(" + w + " AS REAL) > 0";
+            if (weightLeftOut) cond += " AND CAST(" + w + " AS REAL) <> ?1";
+        }
+        return cond;
     };
+    auto bindWeight = [&](sqlite3_stmt* st) {
+        if (!weight.empty() && weightLeftOut) sqlite3_bind_double(st, 1, *weightLeftOut);
+    };
+    const std::string w = weight.empty() ? std::string() : QuoteIdent(weight);
     {
         StmtHandle any = c->Prepare(
-            SystemSql("SELECT 1 FROM " + QuoteIdent(source) + " WHERE " + sought(QuoteIdent(field)) + " LIMIT 1"));
+            SystemSql("SELECT 1 FROM " + QuoteIdent(source) + " WHERE " + sought(QuoteIdent(field), w) + " LIMIT 1"));
+        bindWeight(any.get());
         const int rc = sqlite3_step(any.get());
         if (rc == SQLITE_DONE) return std::nullopt;
         if (rc != SQLITE_ROW) c->Fail(sqlite3_extended_errcode(c->handle()), "FirstInfinity");
     }
-    StmtHandle st = c->Prepare(SystemSql("SELECT v, n FROM (SELECT " + QuoteIdent(field) + " AS v, row_number() OVER () AS n FROM " +
-                                         QuoteIdent(source) + ") WHERE " + sought("v") + " LIMIT 1"));
+    StmtHandle st = c->Prepare(SystemSql("SELECT v, n FROM (SELECT " + QuoteIdent(field) + " AS v, " +
+                                         (weight.empty() ? std::string() : w + " AS w, ") + "row_number() OVER () AS n FROM " +
+                                         QuoteIdent(source) + ") WHERE " + sought("v", "w") + " LIMIT 1"));
+    bindWeight(st.get());
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_ROW)
         return NonNumber{Variant(sqlite3_column_double(st.get(), 0)), static_cast<long>(sqlite3_column_int64(st.get(), 1))};

@@ -71,8 +71,11 @@ public:
     // view `source` (a REAL column can hold one): +Infinity when `positive`,
     // -Infinity when `negative`, with the record's place as above. None when
     // there is none of those, or when `source` is no table or view of this file.
+    // With a `weight` field, only records whose weight is above 0 (and not
+    // `weightLeftOut`) are looked at: the others count for nothing.
     std::optional<NonNumber> FirstInfinity(const std::string& source, const std::string& field, bool positive,
-                                           bool negative);
+                                           bool negative, const std::string& weight = {},
+                                           std::optional<double> weightLeftOut = std::nullopt);
 
     // True when `field` of the table or view `source` has no declared type
     // (a table another program made without types, a STRICT table's ANY

@@ -815,13 +815,16 @@ std::string RunContext::CheckNumbers(const std::string& table, const std::vector
     return {};
 }
 
-std::string RunContext::CheckFinite(const std::string& table, const std::vector<std::string>& fields) {
+std::string RunContext::CheckFinite(const std::string& table, const std::vector<std::string>& fields,
+                                    const std::string& weight) {
     const double inf = std::numeric_limits<double>::infinity();
     const bool positive = Quorb_DataOk_b(inf, false), negative = Quorb_DataOk_b(-inf, false);
+    std::optional<double> leftOut;
+    if (NamesEqual(MissingRule(), "Equal")) leftOut = MissingEqualValue();
     for (const std::string& field : fields) {
         std::optional<Database::NonNumber> bad;
         try {
-            bad = m_frame.source->FirstInfinity(table, field, positive, negative);
+            bad = m_frame.source->FirstInfinity(table, field, positive, negative, weight, leftOut);
         } catch (const DaoError& e) {
             return e.Description();
         }

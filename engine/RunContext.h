@@ -220,8 +220,10 @@ public:
     // For an analysis that sums in SQL, where an infinity would overflow its
     // cell: the message naming the first infinity of these fields of the
     // source that the missing-value rule keeps (its field and its record),
-    // or empty when there is none.
-    std::string CheckFinite(const std::string& table, const std::vector<std::string>& fields);
+    // or empty when there is none. With a `weight` field, records the
+    // weight rule leaves out are not looked at.
+    std::string CheckFinite(const std::string& table, const std::vector<std::string>& fields,
+                            const std::string& weight = {});
     // The message naming a value of the source that is no number, with its
     // field and its record in the table.
     static std::string NotANumberText(const dao::Database::NonNumber& bad, const std::string& field,

@@ -658,6 +658,9 @@ void CAnova::WriteAnova(int x) {
             bool exactTwo = false;
             std::optional<double> reduction; // of the one pair when there are two compare fields
             double withinCells = 0, cellSS = 0;
+            // With two compare fields whose cells' values do not vary: the
+            // residual taken from the cells themselves (below).
+            std::optional<double> pooledResidual;
             for (std::size_t p = 0; p < m_pairs.size(); ++p) {
                 const int a = m_pairs[p].a, b = m_pairs[p].b;
                 // The levels are the groups met here, numbered from 1 in the
@@ -670,7 +673,7 @@ void CAnova::WriteAnova(int x) {
                 PairResult r;
                 r.label = "[" + m_fields[sz(m_nG + a)] + "] & [" + m_fields[sz(m_nG + b)] + "]";
                 std::vector<PairCell> pc;
-                double cSS = 0, inside = 0;
+                double cSS = 0, inside = 0, outside = 0;
                 bool onePerCell = true;
                 for (const auto& [key, m] : m_pairCells[sz(x)][p]) {
                     if (!(m.SumW() > 0)) continue;
@@ -678,7 +681,10 @@ void CAnova::WriteAnova(int x) {
                     const double d = dev(m) - grand;
                     const double spread = m.M2InUnit(m_ssExp);
                     inside += spread;
-                    if (ga == 0 || gb == 0) continue;
+                    if (ga == 0 || gb == 0) {
+                        outside += m.SumW() * d * d;
+                        continue;
+                    }
                     pc.push_back({level(a, ga), level(b, gb), m.SumW() * d, m.SumW()});
                     cSS += m.SumW() * d * d;
                     // A cell fits exactly when its values do not vary, be it
@@ -707,6 +713,19 @@ void CAnova::WriteAnova(int x) {
                 if (r.ss && SSI) *SSI += *r.ss;
                 else SSI.reset();
                 DFI += r.df;
+                if (m_nC == 2 && cellsUsed > 0 && onePerCell && R) {
+                    // The interaction pooled into the residual, taken as the
+                    // cells' sum of squares beyond the main effects, from the
+                    // cells' means as the reduction is. The total less the
+                    // reduction is the same on paper, but the total sums the
+                    // values of each level on its own road: on values near
+                    // 123456 its rounding left residuals of 10^-12 and F of
+                    // 10^9 to 10^11 where the main effects fit every cell
+                    // exactly.
+                    double fitted = cSS - *R;
+                    if (std::fabs(fitted) <= kRoundingUnits * (cSS + std::fabs(*R))) fitted = 0.0;
+                    pooledResidual = fitted + inside + outside;
+                }
                 if (m_nC == 2) {
                     exactTwo = cellsUsed > 0 && !onePerCell;
                     reduction = R;
@@ -728,6 +747,7 @@ void CAnova::WriteAnova(int x) {
                 // to both together.
                 SSM = reduction;
                 if (exactTwo && cellSS > 0) SSE = withinCells;
+                else if (pooledResidual) SSE = pooledResidual;
                 else if (reduction) {
                     SSE = SST - *reduction;
                     explainedMagnitude = std::fabs(*reduction);

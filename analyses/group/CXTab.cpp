@@ -474,7 +474,9 @@ std::string CXTab::InitXtabDataTable() {
             for (int j = 1; j <= m_nX; ++j)
                 if (const std::string& name = m_fields[sz(m_iCol + j)]; name != "*" && !eng.KeepsDeclaredType(m_s.Table, name))
                     values.push_back(name);
-            if (std::string bad = eng.CheckFinite(m_s.Table, values); !bad.empty()) return bad;
+            // A record the weight rule leaves out adds nothing to a weighted sum.
+            const std::string weightName = weighted ? m_fields[sz(m_iCol + m_nX + 1)] : std::string();
+            if (std::string bad = eng.CheckFinite(m_s.Table, values, weightName); !bad.empty()) return bad;
         }
         const std::string A = m_letter == 'C' ? "Count" : m_letter == '1' ? "First" : m_letter == 'L' ? "Last" : "Sum";
         // Sums are taken in double precision, as every statistic is: whole

@@ -509,13 +509,27 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
     // with C 1 and 2 (weights 3 and 2, mean 21.314), A and B of one value,
     // C takes the whole SST = 3·8.056² + 2·12.084² = 486.74352. And 2 x 2 x 2
     // cells of one record, Q 4.5 above P, B = 2 3.9 above 1, C = 2 0.2 above
-    // 1: no pair interacts, SST = 8·(2.25² + 1.95² + 0.1²) = 71.
+    // 1: no pair interacts, SST = 8·(2.25² + 1.95² + 0.1²) = 71. Values on
+    // 123456, one of them a sum a program made (123456.789 + 0.13 is the
+    // double after 123456.919): row 3 lies 0.03 below row 1 in columns 3
+    // and 4, so the decimals fit exactly (the doubles to a residual of
+    // 10^-22, in exact rational arithmetic); about their mean 123456.863 the deviations 0.056,
+    // 0.046, -0.044, 0.016, -0.074 make SST = 0.01292 (to the ten digits
+    // the doubles nearest those decimals keep), twice that with each record
+    // twice. The total, summed level by level, left a residual of 5e-13
+    // and F of 8e9 there.
+    // (In this order of the records: the rounding depends on it.)
+    const std::vector<Row> typed = {{"1", 2, 1, 123456.789 + 0.13, 1.0}, {"3", 3, 1, 123456.879, 1.0}, {"1", 3, 1, 123456.909, 1.0},
+                                    {"1", 4, 1, 123456.819, 1.0}, {"3", 4, 1, 123456.789, 1.0}};
+    std::vector<Row> typedTwice = typed;
+    typedTwice.insert(typedTwice.end(), typed.begin(), typed.end());
     const struct {
         const char* why;
         std::vector<Row> rows; // A, B, C, Y, W
         std::vector<vtest::ScenarioFieldRow> fields;
         std::size_t rowCount;
         double sst;
+        int digits = 12;
     } cases[] = {
         {"two compare fields, one record a cell",
          {{"P", 1, 1, 9.6, 1.0}, {"P", 2, 1, 7.8, 1.0}, {"P", 3, 1, 15.0, 1.0},
@@ -527,6 +541,8 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
          {{"P", 1, 1, 1.7, 1.0}, {"P", 1, 2, 1.9, 1.0}, {"P", 2, 1, 5.6, 1.0}, {"P", 2, 2, 5.8, 1.0},
           {"Q", 1, 1, 6.2, 1.0}, {"Q", 1, 2, 6.4, 1.0}, {"Q", 2, 1, 10.1, 1.0}, {"Q", 2, 2, 10.3, 1.0}},
          {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}}, 11, 71},
+        {"two compare fields on 123456, one record a cell", typed, {{"A", "C"}, {"B", "C"}, {"Y", "X"}}, 6, 0.01292, 10},
+        {"two compare fields on 123456, each record twice", typedTwice, {{"A", "C"}, {"B", "C"}, {"Y", "X"}}, 6, 0.02584, 10},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -544,7 +560,7 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
             if (label == "Residual") {
                 EXPECT_EQ(r.Num("Sum_of_Squares"), 0.0);
             } else if (label == "Total") {
-                EXPECT_TRUE(AgreesTo(c.sst, r.Num("Sum_of_Squares"), 12));
+                EXPECT_TRUE(AgreesTo(c.sst, r.Num("Sum_of_Squares"), c.digits));
             }
         }
     }

@@ -508,6 +508,28 @@ TEST_F(StoredValuesRunTest, AnInfinityInACrosstabFailsTheRunNamingItInsteadOfASp
     const std::vector<OutRow> out = RunAndKeep(bounded, "+inf above the upper bound", "DataType", "Data: Sum");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].Num("v"), 11.0);
+    // Nor is one whose weight the weight rule leaves out (0, Null, or the
+    // value the rule "Equal" names): the weighted sum of (r, v) is 5 + 6
+    // (as for Describe and the t-test), where the run failed naming it.
+    const struct {
+        const char* w6;
+        bool equalRule;
+    } leftOut[] = {{"0", false}, {"NULL", false}, {"7", true}};
+    for (const auto& c : leftOut) {
+        WriteTheirs({"DROP TABLE IF EXISTS Spread", "CREATE TABLE Spread (K INTEGER, R TEXT, C TEXT, X REAL, W REAL)",
+                     "INSERT INTO Spread VALUES (1, 'r', 'u', 1.0, 1), (2, 'r', 'u', 2.0, 1), (3, 'r', 'u', 4.0, 1),"
+                     " (4, 'r', 'v', 5.0, 1), (5, 'r', 'v', 6.0, 1)"},
+                    std::string("INSERT INTO Spread VALUES (6, 'r', 'v', ?1, ") + c.w6 + ")", Stored::Real(inf));
+        vtest::ScenarioSpec weighted =
+            scenarioOf({"P", "Crosstab", {{"R", "G"}, {"C", "C"}, {"X", "X"}, {"W", "W"}}, {{"XType", "S"}}}, "Spread");
+        if (c.equalRule) {
+            weighted.missingType = "1";
+            weighted.missingEqual = 7.0;
+        }
+        const std::vector<OutRow> sums = RunAndKeep(weighted, std::string("+inf of weight ") + c.w6, "DataType", "Data: Sum");
+        ASSERT_EQ(sums.size(), 1u) << c.w6;
+        EXPECT_EQ(sums[0].Num("v"), 11.0) << c.w6;
+    }
 }
 
 TEST_F(StoredValuesRunTest, AnInfinityAsACategoryOrCompareValueThatNoDoubleColumnTakesFailsTheRunNamingIt) {

@@ -10,7 +10,19 @@ using namespace atest;
 
 namespace {
 
-class FileChangedByOthersTest : public AnalysisTest {};
+class FileChangedByOthersTest : public AnalysisTest {
+protected:
+    // Describe's mean of `x` by G over `source`: "group mean nCount; " a group.
+    std::string MeansByG(const std::string& source, const std::string& x) {
+        vtest::ScenarioSpec s = vtest::ScenarioOn("P", "Describe", source, "Out");
+        s.fields = {{"G", "G"}, {x, "X"}};
+        s.options = {{"Mean", true}};
+        std::string text;
+        for (const auto& r : RunAndRead(s))
+            text += r["G"].ToString() + " " + r["Mean"].ToString() + " n" + r["Count"].ToString() + "; ";
+        return text;
+    }
+};
 
 } // namespace
 
@@ -55,15 +67,8 @@ TEST_F(FileChangedByOthersTest, AViewAnotherProgramMadeIsTheSourceOfAScenarioTha
         vtest::OtherProgram other(tmp.file("data.db"));
         other.Exec("CREATE VIEW vTen AS SELECT G, X * 10 AS Ten FROM Data WHERE X > 1");
     }
-    vtest::ScenarioSpec s = vtest::ScenarioOn("P", "Describe", "vTen", "Out");
-    s.fields = {{"G", "G"}, {"Ten", "X"}};
-    s.options = {{"Mean", true}};
-    const auto out = RunAndRead(s);
     // a: 20 (its 1 is left out by the view); b: 60 and 90.
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0]["G"].ToString() + " " + out[0]["Mean"].ToString(), "a 20");
-    EXPECT_EQ(out[1]["G"].ToString() + " " + out[1]["Mean"].ToString(), "b 75");
-    EXPECT_EQ(out[1].Num("Count"), 2.0);
+    EXPECT_EQ(MeansByG("vTen", "Ten"), "a 20 n1; b 75 n2; ");
 }
 
 TEST_F(FileChangedByOthersTest, ASourceInAnotherFileChangedDuringARunIsReadAsItStoodAtItsStart) {
@@ -128,16 +133,6 @@ TEST_F(FileChangedByOthersTest, AUnionQueryIsTheSourceOfAScenarioThatRuns) {
     MakeTable("Early", {{"G", dbText, 5}, {"X", dbDouble}}, {{"a", 1.0}, {"b", 6.0}});
     MakeTable("Late", {{"G", dbText, 5}, {"X", dbDouble}}, {{"a", 3.0}, {"b", 9.0}, {"b", 6.0}});
     db->CreateQueryDef("qBoth", "SELECT G, X FROM Early UNION ALL SELECT G, X FROM Late");
-    vtest::ScenarioSpec s;
-    s.subType = "Describe";
-    s.inputTable = "qBoth";
-    s.outputTable1 = "Out";
-    s.fields = {{"G", "G"}, {"X", "X"}};
-    s.options = {{"Mean", true}};
-    const auto out = RunAndRead(s);
     // a: 1 and 3; b: 6, 9 and 6 (UNION ALL keeps the second 6).
-    ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0]["G"].ToString() + " " + out[0]["Mean"].ToString(), "a 2");
-    EXPECT_EQ(out[1]["G"].ToString() + " " + out[1]["Mean"].ToString(), "b 7");
-    EXPECT_EQ(out[1].Num("Count"), 3.0);
+    EXPECT_EQ(MeansByG("qBoth", "X"), "a 2 n2; b 7 n3; ");
 }

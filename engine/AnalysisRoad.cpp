@@ -108,9 +108,17 @@ void AnalysisRoad::BindColumns() {
     for (std::size_t i = 1; i < fields.size(); ++i)
         if (!fields[i].empty()) m_cols[i] = rs.Fields(fields[i]);
     m_weightCol = weight > 0 && weight < m_cols.size() ? m_cols[weight] : nullptr;
+    m_boundWeight = weight;
 }
 
-double AnalysisRoad::Weight() const { return m_weightCol ? m_cx->WeightOf(m_weightCol->Value()) : 1.0; }
+double AnalysisRoad::Weight() const {
+    if (!m_weightCol) return 1.0;
+    const double w = m_cx->WeightOf(m_weightCol->Value());
+    // +Infinity in another program's REAL column is a weight no sum can
+    // take (-Infinity is below 0 and counts for nothing, as any such weight).
+    if (std::isinf(w)) NotFinite(m_boundWeight, w);
+    return w;
+}
 
 bool AnalysisRoad::Value(std::size_t position, double& x) const {
     const FieldPtr& col = m_cols[position];

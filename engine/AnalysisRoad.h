@@ -124,6 +124,7 @@ protected:
     const dao::FieldPtr& Column(std::size_t position) const { return m_cols[position]; }
     // The record's weight: the weight field's value when it is not Null, not
     // the "Equal" missing value and above 0, else 0; 1 without a weight field.
+    // A weight of +Infinity fails the run naming it, its field and its record.
     double Weight() const;
     // The value at `position` as a number: false for Null; a value that is no
     // number fails the run naming the value, the field and the record.
@@ -159,6 +160,7 @@ private:
     std::size_t m_weightPosition = 0;
     std::vector<dao::FieldPtr> m_cols;
     dao::FieldPtr m_weightCol;
+    std::size_t m_boundWeight = 0; // its position among the bound fields
     std::vector<dao::Variant> m_prev, m_cur;
     std::int32_t m_groupRecords = 0;
     long m_runRecords = 0;

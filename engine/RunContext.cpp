@@ -828,11 +828,28 @@ std::string RunContext::CheckFinite(const std::string& table, const std::vector<
         } catch (const DaoError& e) {
             return e.Description();
         }
-        if (bad)
-            return "Overflow: the value " + ValueText(bad->value) + " in field " + field + " (record " +
-                   std::to_string(bad->record) + " of " + table + ") is not a finite number.";
+        if (bad) return NotFiniteText(*bad, field, table);
     }
     return {};
+}
+
+std::string RunContext::CheckFiniteWeight(const std::string& table, const std::string& weight) {
+    // Only +Infinity counts as a weight: -Infinity is below 0, a weight
+    // that is left out like any other below 0.
+    std::optional<double> leftOut;
+    if (NamesEqual(MissingRule(), "Equal")) leftOut = MissingEqualValue();
+    std::optional<Database::NonNumber> bad;
+    try {
+        bad = m_frame.source->FirstInfinity(table, weight, true, false, weight, leftOut);
+    } catch (const DaoError& e) {
+        return e.Description();
+    }
+    return bad ? NotFiniteText(*bad, weight, table) : std::string();
+}
+
+std::string RunContext::NotFiniteText(const Database::NonNumber& bad, const std::string& field, const std::string& table) {
+    return "Overflow: the value " + ValueText(bad.value) + " in field " + field + " (record " + std::to_string(bad.record) +
+           " of " + table + ") is not a finite number.";
 }
 
 std::string RunContext::NotANumberText(const Database::NonNumber& bad, const std::string& field, const std::string& table) {

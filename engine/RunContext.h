@@ -224,6 +224,13 @@ public:
     // weight rule leaves out are not looked at.
     std::string CheckFinite(const std::string& table, const std::vector<std::string>& fields,
                             const std::string& weight = {});
+    // The same for the weight field of such an analysis: the message naming
+    // the first +Infinity of `weight` that the weight rule keeps, or empty.
+    std::string CheckFiniteWeight(const std::string& table, const std::string& weight);
+    // The message naming an infinity of the source, with its field and its
+    // record in the table.
+    static std::string NotFiniteText(const dao::Database::NonNumber& bad, const std::string& field,
+                                     const std::string& table);
     // The message naming a value of the source that is no number, with its
     // field and its record in the table.
     static std::string NotANumberText(const dao::Database::NonNumber& bad, const std::string& field,

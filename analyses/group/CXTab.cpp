@@ -465,6 +465,10 @@ std::string CXTab::InitXtabDataTable() {
             if (m_fields[sz(m_iCol + j)] != "*") numbers.push_back(m_fields[sz(m_iCol + j)]);
         if (m_s.bW) numbers.push_back(m_fields[sz(m_iCol + m_nX + 1)]);
         if (std::string bad = eng.CheckNumbers(m_s.Table, numbers); !bad.empty()) return bad;
+        // Nor can a weight of +Infinity be summed into a count.
+        if (m_s.bW) {
+            if (std::string bad = eng.CheckFiniteWeight(m_s.Table, m_fields[sz(m_iCol + m_nX + 1)]); !bad.empty()) return bad;
+        }
         // A sum, first or last value over an infinity another program stored
         // has no cell to go in: the run fails naming it, as every analysis
         // does, rather than leave its cells and totals Null. (A column of a

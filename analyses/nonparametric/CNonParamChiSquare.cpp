@@ -164,10 +164,12 @@ std::string CNonParamChiSquare::ChiSummary(const std::string& where) {
             keys += BracketName(m_names[i]);
             terms += Cx().GroupTerm(m_s.Table, m_names[i]);
         }
-        // The weights are summed in SQL, where a text counts as 0: a weight
-        // that is no number fails the run first.
+        // The weights are summed in SQL, where a text counts as 0 and an
+        // infinity leaves no count: a weight that is no number, or +Infinity,
+        // fails the run first.
         if (m_s.bW) {
             if (std::string bad = Cx().CheckNumbers(m_s.Table, {m_names[n + 1]}); !bad.empty()) return bad;
+            if (std::string bad = Cx().CheckFiniteWeight(m_s.Table, m_names[n + 1]); !bad.empty()) return bad;
         }
         std::string sql = "SELECT DISTINCTROW " + keys + ", Sum(IIF(IsNull(" + field + "), 1, 1)) as Count1";
         // In double precision, as every statistic: weights near the 64-bit

@@ -273,6 +273,14 @@ const std::vector<EveryAnalysisFails>& everyAnalysisFails() {
           {Stored::Int(6), "Type mismatch: the value 'inf' in field W (record 6 ", "infinity spelled out, the table in small letters",
            Stored::Text("inf"), "theirs"}},
          false},
+        // A weight of +Infinity in another program's REAL column: Describe and
+        // Matrix counted the record as missing, the crosstab left its cells
+        // Null, Chi-Square failed with a bare "Numeric field overflow." and the
+        // others with messages that named no field. (-Infinity is below 0: left
+        // out as any such weight.)
+        {"AnInfiniteWeightFailsEveryAnalysisNamingItInsteadOfCountingItMissingOrABareOverflow",
+         {{Stored::Int(6), "Overflow: the value Infinity in field W (record 6 ", "+inf as the weight", Stored::Real(inf)}},
+         false, "is not a finite number."},
     };
     return all;
 }

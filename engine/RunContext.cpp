@@ -819,32 +819,31 @@ std::string RunContext::CheckFinite(const std::string& table, const std::vector<
                                     const std::string& weight) {
     const double inf = std::numeric_limits<double>::infinity();
     const bool positive = Quorb_DataOk_b(inf, false), negative = Quorb_DataOk_b(-inf, false);
-    std::optional<double> leftOut;
-    if (NamesEqual(MissingRule(), "Equal")) leftOut = MissingEqualValue();
-    for (const std::string& field : fields) {
-        std::optional<Database::NonNumber> bad;
-        try {
-            bad = m_frame.source->FirstInfinity(table, field, positive, negative, weight, leftOut);
-        } catch (const DaoError& e) {
-            return e.Description();
-        }
-        if (bad) return NotFiniteText(*bad, field, table);
-    }
+    for (const std::string& field : fields)
+        if (std::string bad = infinityIn(table, field, positive, negative, weight); !bad.empty()) return bad;
     return {};
 }
 
 std::string RunContext::CheckFiniteWeight(const std::string& table, const std::string& weight) {
     // Only +Infinity counts as a weight: -Infinity is below 0, a weight
     // that is left out like any other below 0.
+    return infinityIn(table, weight, true, false, weight);
+}
+
+std::string RunContext::infinityIn(const std::string& table, const std::string& field, bool positive, bool negative,
+                                   const std::string& weight) {
+    // A column of a table this layer made holds what its type takes, and
+    // the look would cost a read of the whole table.
+    if (KeepsDeclaredType(table, field)) return {};
     std::optional<double> leftOut;
     if (NamesEqual(MissingRule(), "Equal")) leftOut = MissingEqualValue();
-    std::optional<Database::NonNumber> bad;
     try {
-        bad = m_frame.source->FirstInfinity(table, weight, true, false, weight, leftOut);
+        if (auto bad = m_frame.source->FirstInfinity(table, field, positive, negative, weight, leftOut))
+            return NotFiniteText(*bad, field, table);
     } catch (const DaoError& e) {
         return e.Description();
     }
-    return bad ? NotFiniteText(*bad, weight, table) : std::string();
+    return {};
 }
 
 std::string RunContext::NotFiniteText(const Database::NonNumber& bad, const std::string& field, const std::string& table) {

@@ -244,6 +244,11 @@ public:
 
 private:
     void raiseStatStatus(std::string& msg);
+    // The message naming the first +Infinity (when `positive`) or -Infinity
+    // (when `negative`) of `field` among the records whose `weight` the
+    // weight rule keeps (every record without one), or empty.
+    std::string infinityIn(const std::string& table, const std::string& field, bool positive, bool negative,
+                           const std::string& weight);
     // NumberTerm for a field of that type.
     std::string numberTerm(long type, const std::string& table, const std::string& field, const std::string& term) const;
     // Fails with run-time error 13 naming the value, the field and, when

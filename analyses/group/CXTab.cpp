@@ -471,13 +471,11 @@ std::string CXTab::InitXtabDataTable() {
         }
         // A sum, first or last value over an infinity another program stored
         // has no cell to go in: the run fails naming it, as every analysis
-        // does, rather than leave its cells and totals Null. (A column of a
-        // table this layer made holds none.)
+        // does, rather than leave its cells and totals Null.
         if (m_letter != 'C') {
             std::vector<std::string> values;
             for (int j = 1; j <= m_nX; ++j)
-                if (const std::string& name = m_fields[sz(m_iCol + j)]; name != "*" && !eng.KeepsDeclaredType(m_s.Table, name))
-                    values.push_back(name);
+                if (const std::string& name = m_fields[sz(m_iCol + j)]; name != "*") values.push_back(name);
             // A record the weight rule leaves out adds nothing to a weighted sum.
             const std::string weightName = weighted ? m_fields[sz(m_iCol + m_nX + 1)] : std::string();
             if (std::string bad = eng.CheckFinite(m_s.Table, values, weightName); !bad.empty()) return bad;

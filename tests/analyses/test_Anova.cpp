@@ -247,8 +247,10 @@ std::vector<Rec> onBase(std::vector<Rec> rs, double base, double scale = 1, bool
     return rs;
 }
 
-std::vector<Rec> twice(const std::vector<Rec>& rs) {
-    std::vector<Rec> both = rs;
+// The records, then each of them again.
+template <class R>
+std::vector<R> twice(const std::vector<R>& rs) {
+    std::vector<R> both = rs;
     both.insert(both.end(), rs.begin(), rs.end());
     return both;
 }
@@ -521,8 +523,6 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
     // (In this order of the records: the rounding depends on it.)
     const std::vector<Row> typed = {{"1", 2, 1, 123456.789 + 0.13, 1.0}, {"3", 3, 1, 123456.879, 1.0}, {"1", 3, 1, 123456.909, 1.0},
                                     {"1", 4, 1, 123456.819, 1.0}, {"3", 4, 1, 123456.789, 1.0}};
-    std::vector<Row> typedTwice = typed;
-    typedTwice.insert(typedTwice.end(), typed.begin(), typed.end());
     const struct {
         const char* why;
         std::vector<Row> rows; // A, B, C, Y, W
@@ -542,7 +542,7 @@ TEST_F(AnovaTest, AnExactFitOfSeveralCompareFieldsWritesNoFOutOfTheResidualsRoun
           {"Q", 1, 1, 6.2, 1.0}, {"Q", 1, 2, 6.4, 1.0}, {"Q", 2, 1, 10.1, 1.0}, {"Q", 2, 2, 10.3, 1.0}},
          {{"A", "C"}, {"B", "C"}, {"C", "C"}, {"Y", "X"}}, 11, 71},
         {"two compare fields on 123456, one record a cell", typed, {{"A", "C"}, {"B", "C"}, {"Y", "X"}}, 6, 0.01292, 10},
-        {"two compare fields on 123456, each record twice", typedTwice, {{"A", "C"}, {"B", "C"}, {"Y", "X"}}, 6, 0.02584, 10},
+        {"two compare fields on 123456, each record twice", twice(typed), {{"A", "C"}, {"B", "C"}, {"Y", "X"}}, 6, 0.02584, 10},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Help.h"
 #include "scenario/AppDatabase.h"
 #include "support/ShownText.h"
+#include "support/HelpCalls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -420,21 +421,18 @@ TEST_F(ScenarioList, PopupItemsActOnTheSelectedScenarioAndReload) {
 
 TEST_F(ScenarioList, HelpOpensTheHelpFileAtTheListTopic) {
     ASSERT_NE(OpenList(1), nullptr);
-    QStringList calls;
-    auto previous = platform::ui::SetHelpHandler([&](const QString& file, unsigned command, const QVariant& data) {
-        calls << QStringLiteral("%1|%2|%3").arg(file).arg(command).arg(data.toInt());
-        return true;
-    });
+    vtest::HelpCalls help;
     list->cmdAction_Click(5);
     list->ContextMenuHandler(150);
-    platform::ui::SetHelpHandler(previous);
+    QStringList calls;
+    for (const vtest::HelpCall& c : help.calls) calls << QStringLiteral("%1|%2|%3").arg(c.file).arg(c.command).arg(c.data.toInt());
     const QString expected = QString::fromStdString(platform::App::HelpFile()) + QStringLiteral("|1|300");
     EXPECT_EQ(calls, (QStringList{expected, expected}));
 }
 
 TEST_F(ScenarioList, SelectionIsRestoredByPositionAfterACommand) {
     ASSERT_NE(OpenList(3), nullptr);
-    auto previous = platform::ui::SetHelpHandler([](const QString&, unsigned, const QVariant&) { return true; });
+    const vtest::HelpCalls help; // Help opens nothing here
     QTreeWidget* lvw = list->lvwScenarios();
     // The last row deleted behind the list: the new last row is selected.
     lvw->setCurrentItem(lvw->topLevelItem(2));
@@ -453,7 +451,6 @@ TEST_F(ScenarioList, SelectionIsRestoredByPositionAfterACommand) {
     list->cmdAction_Click(5);
     EXPECT_EQ(lvw->topLevelItemCount(), 0);
     EXPECT_FALSE(list->GetScenarioInfo().has_value());
-    platform::ui::SetHelpHandler(previous);
 }
 
 TEST_F(ScenarioList, ScenTypeWithAQuoteDoesNotBreakTheListQuery) {

@@ -8,6 +8,7 @@
 #include "designer/OptionsPages.h"
 #include "platform/ui/Help.h"
 #include "scenario/ScenarioSave.h"
+#include "support/HelpCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -382,21 +383,16 @@ TEST(OptionsPages, DisabledControlsKeepTheirValues) {
 
 TEST(OptionsPages, F1OnAPageOpensItsHelpTopicAsItsHelpButtonDoes) {
     Script script; // no message is expected
-    std::vector<int> opened;
-    auto previous = platform::ui::SetHelpHandler([&](const QString&, unsigned, const QVariant& data) {
-        opened.push_back(data.toInt());
-        return true;
-    });
+    vtest::HelpCalls help;
     // Topics as the caption-and-topic table above has them.
     for (const auto& [number, topic] : std::vector<std::pair<long, int>>{{5, 80}, {13, 169}}) {
         PageUnderTest t(number);
         t.Show();
-        opened.clear();
+        help.calls.clear();
         QTest::keyClick(t.page.get(), Qt::Key_F1);
         t.page->cmdNav(0)->click();
-        EXPECT_EQ(opened, (std::vector<int>{topic, topic})) << number << ": F1, then the button";
+        EXPECT_EQ(help.Topics(), (std::vector<long long>{topic, topic})) << number << ": F1, then the button";
     }
-    platform::ui::SetHelpHandler(previous);
 }
 
 // The number boxes: text typed, then the box is left.

@@ -18,6 +18,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/Twips.h"
 #include "util/ui/CRecordsetTableModel.h"
+#include "support/HelpCalls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -657,50 +658,38 @@ TEST_F(DesignerTest, WhileTheDesignerSaysTheSourceCannotBeReadAnotherProgramCanW
 // The type, field and Finish pages and the Describe, Compare and Crosstab
 // options pages opened only the help's index.
 TEST_F(DesignerTest, EveryPageOpensAHelpPageOfItsOwn) {
-    const QDir help(QString::fromStdString(
+    const QDir pages(QString::fromStdString(
         (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "app" / "help").lexically_normal().string()));
-    ASSERT_TRUE(help.exists(QStringLiteral("index.html"))) << help.path().toStdString();
-    std::vector<std::pair<unsigned, long long>> asked;
-    const platform::ui::HelpHandler old =
-        platform::ui::SetHelpHandler([&asked](const QString&, unsigned command, const QVariant& data) {
-            asked.emplace_back(command, data.toLongLong());
-            return true;
-        });
+    ASSERT_TRUE(pages.exists(QStringLiteral("index.html"))) << pages.path().toStdString();
+    vtest::HelpCalls help;
     std::set<long long> topics;
     for (long number : kEveryPage) {
         Script script;
         dtest::Wizard wiz("Describe");
         std::unique_ptr<CWizPage> page = NewPage(number, wiz);
-        asked.clear();
+        help.calls.clear();
         page->findChild<QPushButton*>(QStringLiteral("cmdNav_0"))->click();
-        ASSERT_EQ(asked.size(), 1u) << number;
-        EXPECT_EQ(asked[0].first, platform::ui::HELP_CONTEXT) << number << ": a topic, not the contents";
-        const long long topic = asked[0].second;
+        ASSERT_EQ(help.calls.size(), 1u) << number;
+        EXPECT_EQ(help.calls[0].command, platform::ui::HELP_CONTEXT) << number << ": a topic, not the contents";
+        const long long topic = help.calls[0].data.toLongLong();
         EXPECT_TRUE(topics.insert(topic).second) << number << ": topic " << topic << " is another page's";
-        EXPECT_TRUE(help.exists(QString::number(topic) + QStringLiteral(".html"))) << number << ": " << topic;
+        EXPECT_TRUE(pages.exists(QString::number(topic) + QStringLiteral(".html"))) << number << ": " << topic;
     }
-    platform::ui::SetHelpHandler(old);
 }
 
 // The designer's own modal dialogs: the page's F1 does not reach them.
 TEST_F(DesignerTest, F1InTheValuesToIgnoreAndTableViewerDialogsOpensTheContents) {
-    std::vector<unsigned> asked;
-    const platform::ui::HelpHandler old =
-        platform::ui::SetHelpHandler([&asked](const QString&, unsigned command, const QVariant&) {
-            asked.push_back(command);
-            return true;
-        });
+    vtest::HelpCalls help;
     frmIgnore ignore;
     frmDataGridDialog viewer;
     for (QDialog* d : {static_cast<QDialog*>(&ignore), static_cast<QDialog*>(&viewer)}) {
-        asked.clear();
+        help.calls.clear();
         d->show();
         QApplication::setActiveWindow(d);
         QTest::keyClick(d, Qt::Key_F1);
-        EXPECT_EQ(asked, std::vector<unsigned>{platform::ui::HELP_CONTENTS}) << d->objectName().toStdString();
+        EXPECT_EQ(help.Commands(), std::vector<unsigned>{platform::ui::HELP_CONTENTS}) << d->objectName().toStdString();
         d->hide();
     }
-    platform::ui::SetHelpHandler(old);
 }
 
 // ---- the questions' default answer -----------------------------------------------------

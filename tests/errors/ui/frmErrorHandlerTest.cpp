@@ -9,6 +9,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/ScreenPointer.h"
 #include "support/TempDir.h"
+#include "support/HelpCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -225,21 +226,18 @@ TEST(frmErrorHandler, MissingReadmeLeavesTheWindowUsable) {
 }
 
 TEST(frmErrorHandler, HelpButtonsOpenTheHelp) {
-    struct Call { QString file; unsigned command; long long data; };
-    std::vector<Call> calls;
-    const platform::ui::HelpHandler old =
-        platform::ui::SetHelpHandler([&](const QString& file, unsigned command, const QVariant& data) {
-            calls.push_back({file, command, data.toLongLong()});
-            return true;
-        });
+    std::vector<vtest::HelpCall> calls;
     platform::App::SetHelpFile("/opt/varnello/help");
 
-    frmErrorHandler dlg;
-    dlg.SetErrHelpFileName(QStringLiteral("/opt/varnello/errors-help"));
-    dlg.SetErrHelpContextID(1);
-    Button(dlg, "cmdHelpFile")->click();
-    Button(dlg, "cmdHelp")->click();
-    platform::ui::SetHelpHandler(old);
+    {
+        vtest::HelpCalls help;
+        frmErrorHandler dlg;
+        dlg.SetErrHelpFileName(QStringLiteral("/opt/varnello/errors-help"));
+        dlg.SetErrHelpContextID(1);
+        Button(dlg, "cmdHelpFile")->click();
+        Button(dlg, "cmdHelp")->click();
+        calls = help.calls;
+    }
     platform::App::SetHelpFile("");
 
     ASSERT_EQ(calls.size(), 2u);
@@ -247,7 +245,7 @@ TEST(frmErrorHandler, HelpButtonsOpenTheHelp) {
     EXPECT_EQ(calls[0].command, platform::ui::HELP_CONTENTS);
     EXPECT_EQ(calls[1].file, QStringLiteral("/opt/varnello/errors-help"));
     EXPECT_EQ(calls[1].command, platform::ui::HELP_CONTEXT);
-    EXPECT_EQ(calls[1].data, 1);
+    EXPECT_EQ(calls[1].data.toLongLong(), 1);
 }
 
 TEST(frmErrorHandler, ShowForFillsTheWindowFromTheHandler) {

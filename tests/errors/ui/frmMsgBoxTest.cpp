@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScreenPointer.h"
+#include "support/HelpCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -233,13 +234,7 @@ TEST(frmMsgBox, StyleOutsideZeroToFiveWithHelpStillGetsOk) {
 }
 
 TEST(frmMsgBox, HelpAndF1OpenTheTopicAndLeaveTheFormOpen) {
-    struct Call { unsigned command; long long data; };
-    std::vector<Call> calls;
-    const platform::ui::HelpHandler old = platform::ui::SetHelpHandler(
-        [&](const QString&, unsigned command, const QVariant& data) {
-            calls.push_back({command, data.toLongLong()});
-            return true;
-        });
+    vtest::HelpCalls help;
 
     frmMsgBox box;
     box.SetStyle(4);
@@ -255,13 +250,10 @@ TEST(frmMsgBox, HelpAndF1OpenTheTopicAndLeaveTheFormOpen) {
         stillOpen = box.isVisible();
         responseAfterHelp = box.Response();
     });
-    platform::ui::SetHelpHandler(old);
 
-    ASSERT_EQ(calls.size(), 2u) << "Help, then F1";
-    for (const Call& c : calls) {
-        EXPECT_EQ(c.command, platform::ui::HELP_CONTEXT);
-        EXPECT_EQ(c.data, 220);
-    }
+    // Help, then F1.
+    EXPECT_EQ(help.Commands(), (std::vector<unsigned>{platform::ui::HELP_CONTEXT, platform::ui::HELP_CONTEXT}));
+    EXPECT_EQ(help.Topics(), (std::vector<long long>{220, 220}));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(responseAfterHelp, 0);
     EXPECT_EQ(box.Response(), 6);

@@ -11,6 +11,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/ScreenPointer.h"
 #include "support/TempDir.h"
+#include "support/HelpCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,6 @@ using vtest::UrlRecorder;
 struct MessageBoxRecorder : vtest::HookRecorder {
     MessageBoxRecorder() : vtest::HookRecorder(vbOK) {}
 };
-
-struct HelpCall { QString file; unsigned command; QVariant data; };
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -170,12 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- CWinHelp ---------------------------------------------------------------
 
 TEST(CWinHelp, EachMethodSendsItsCommand) {
-    std::vector<HelpCall> calls;
-    const platform::ui::HelpHandler old =
-        platform::ui::SetHelpHandler([&](const QString& f, unsigned c, const QVariant& d) {
-            calls.push_back({f, c, d});
-            return true;
-        });
+    vtest::HelpCalls help;
     CWinHelp h;
     h.SetHelpFile(QStringLiteral("/opt/varnello/help"));
     EXPECT_EQ(h.HelpFile(), QStringLiteral("/opt/varnello/help"));
@@ -187,10 +181,10 @@ TEST(CWinHelp, EachMethodSendsItsCommand) {
     h.RunMacro(QStringLiteral("Search()"));
     h.SearchDialog();
     h.SearchFor(QStringLiteral("Crosstab"));
-    platform::ui::SetHelpHandler(old);
+    const std::vector<vtest::HelpCall>& calls = help.calls;
 
     const QString file = QStringLiteral("/opt/varnello/help");
-    const std::vector<HelpCall> expected{
+    const std::vector<vtest::HelpCall> expected{
         {file, 0x002, QString()},  {QString(), 0x004, 0},        {file, 0x003, 0},
         {file, 0x00B, 0},          {file, 0x001, 220},           {file, 0x102, QStringLiteral("Search()")},
         {file, 0x105, QString()}, {file, 0x105, QStringLiteral("Crosstab")},

@@ -779,6 +779,31 @@ TEST_P(CrosstabTest, ExpectedRowsAndTheChiSquareTableBelongToCountsAndSumsOnly) 
     EXPECT_DOUBLE_EQ(find(out, "% Col", "r1")->Num("a"), 5 / 3.4);
 }
 
+TEST_P(CrosstabTest, APercentRowOfATotalOf0HasNoSummaryOf1) {
+    // Sums by hand: g1 r1 -1, 1 (total 0), r2 3, 2 (total 5), the group 2, 3
+    // (total 5); g2 r1 -2, 2, and the group the same (total 0). Shares of a
+    // total of 0 are 0/0: no cell, and no summary of 1 claiming they add up.
+    makeData({{"g1", "r1", "a", -1.0, 1.0}, {"g1", "r1", "b", 1.0, 1.0}, {"g1", "r2", "a", 3.0, 1.0},
+              {"g1", "r2", "b", 2.0, 1.0}, {"g2", "r1", "a", -2.0, 1.0}, {"g2", "r1", "b", 2.0, 1.0}});
+    const double N = std::nan(""); // Null
+    // a, b and RowSummary of each "% Row" row in the order written.
+    const std::vector<std::vector<double>> want = {
+        {N, N, N},      // g1 r1: total 0
+        {0.6, 0.4, 1},  // g1 r2: 3/5, 2/5
+        {0.4, 0.6, 1},  // GROUP % Row of g1: 2/5, 3/5
+        {N, N, N},      // g2 r1: total 0
+        {N, N, N},      // GROUP % Row of g2: total 0
+    };
+    std::vector<std::vector<double>> got;
+    for (const auto& r : run(xtabSpec("S", "YNNNNN", {{"G", "G"}, {"R", "G"}, {"C", "C"}, {"X", "X"}})))
+        if (r["DataType"].ToString().find("% Row") != std::string::npos)
+            got.push_back({r.Num("a"), r.Num("b"), r.Num("RowSummary")});
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_TRUE(std::isnan(want[i][k]) ? std::isnan(got[i][k]) : got[i][k] == want[i][k]) << i << " " << k;
+}
+
 TEST_P(CrosstabTest, AnEmptySourceSaysTheColumnFieldHasNoValueForEveryCellLetter) {
     // The column values are read first: without a record there is none,
     // whichever query the letter would read.

@@ -38,6 +38,21 @@ double RaiseLastDigit(double width, std::int64_t units) {
     return std::strtod(text.c_str(), nullptr);
 }
 
+// The decimal of 15 significant digits one unit of its last digit below v,
+// which is not 0 (3343495.40291165 gives 3343495.40291164, -2.5 gives
+// -2.50000000000001).
+double OneUnitBelow(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+    const char* e = std::find(static_cast<const char*>(buf), static_cast<const char*>(res.ptr), 'e');
+    int exp10 = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp10);
+    std::int64_t digits = buf[0] - '0';
+    for (const char* c = buf + 2; c < e; ++c) digits = digits * 10 + (*c - '0');
+    const std::string text = (v < 0 ? "-" : "") + std::to_string(v < 0 ? digits + 1 : digits - 1) + "e" + std::to_string(exp10 - 14);
+    return std::strtod(text.c_str(), nullptr);
+}
+
 // A value as its decimal form of 15 significant digits (-1.2000000000000002
 // gives -1.2).
 double FifteenDigitForm(double v) {
@@ -324,6 +339,12 @@ std::string CFrequency::DescFreqInit_ZUR(RunContext& cx, bool bRoundWidth, std::
         // that they fall in it instead of below the first interval, which
         // default intervals do not write.
         if (!lowerIncluded && mn == mx) start = mn - width;
+        // Values a few units of their fifteenth digit apart have a pad below
+        // half a unit of the smallest one's last bit: 3343495.40291165 less
+        // 2e-10 is 3343495.40291165 again, and that value, on the first
+        // interval's lower border, fell below it. The start is then one unit
+        // of the fifteenth digit below the smallest value.
+        if (!lowerIncluded && mn != mx && start >= mn) start = OneUnitBelow(mn);
         // The start and width as they print, to fifteen digits, so that a
         // value on a border is counted where the printed borders put it: a
         // range of 14 in 11 intervals has a pad of 1.4 and a width of 1.4,

@@ -244,6 +244,14 @@ TEST_F(FrequencyTest, DefaultIntervalsCountEachValueWhereTheBordersWorkedOutByHa
                      close, 7, "Upper"});
     cases.push_back({"the same start, 13 intervals", close, 13, "Upper"});
     cases.push_back({"below 0", {-14, -7, 0}, 11, "Upper"});
+    // Fault: values two to four units of their fifteenth digit apart have a
+    // pad, range/100, below half a unit of the smallest value's last bit, so
+    // with the upper border the start was the smallest value itself and it
+    // fell below the first interval.
+    cases.push_back({"a pad of 2e-10 lost at 3343495.40291165", {3343495.40291165, 3343495.40291167}, 20, "Upper"});
+    cases.push_back({"a pad of 4e-9 lost at 85559848.6511557", {85559848.6511557, 85559848.6511559, 85559848.6511561}, 33,
+                     "Upper"});
+    cases.push_back({"a pad lost below 0", {-85559848.6511561, -85559848.6511559}, 5, "Upper"});
     cases.push_back({"1000007 + 1.1 rounded at a million made the width 1.9e-12 short of 12.1/12: 194 units of its "
                      "last digit, more than the 127 it was raised by, and 1000007 lay beyond the last interval",
                      {999996, 1000007}, 12, "Upper"});

@@ -344,7 +344,13 @@ std::string CFrequency::DescFreqInit_ZUR(RunContext& cx, bool bRoundWidth, std::
         // 2e-10 is 3343495.40291165 again, and that value, on the first
         // interval's lower border, fell below it. The start is then one unit
         // of the fifteenth digit below the smallest value.
-        if (!lowerIncluded && mn != mx && start >= mn) start = OneUnitBelow(mn);
+        // Below about 1e-309 such a unit is less than the spacing of doubles
+        // and rounds back to the value itself, and 0 has no fifteenth digit:
+        // the start is then the double next below.
+        if (!lowerIncluded && mn != mx && start >= mn) {
+            start = OneUnitBelow(mn);
+            if (!(start < mn) || mn == 0) start = std::nextafter(mn, -std::numeric_limits<double>::infinity());
+        }
         // The start and width as they print, to fifteen digits, so that a
         // value on a border is counted where the printed borders put it: a
         // range of 14 in 11 intervals has a pad of 1.4 and a width of 1.4,

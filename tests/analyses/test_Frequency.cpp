@@ -252,6 +252,14 @@ TEST_F(FrequencyTest, DefaultIntervalsCountEachValueWhereTheBordersWorkedOutByHa
     cases.push_back({"a pad of 4e-9 lost at 85559848.6511557", {85559848.6511557, 85559848.6511559, 85559848.6511561}, 33,
                      "Upper"});
     cases.push_back({"a pad lost below 0", {-85559848.6511561, -85559848.6511559}, 5, "Upper"});
+    // Fault: below about 1e-309 doubles lie 4.94e-324 apart, more than a unit
+    // of the fifteenth digit (1e-334 at 1e-320), so one unit below the
+    // smallest value rounded back to it; 0 has no such digit, and one unit
+    // below it gave -1e-14, which no width raised from 1e-322 / 5 reached.
+    // The ranges 1e-322 are 20 such steps, their pads (1e-324) below half of
+    // one; the start is the double next below the smallest value.
+    cases.push_back({"a pad lost at 1e-320", {1e-320, 1.01e-320}, 5, "Upper"});
+    cases.push_back({"a pad lost at 0", {0, 1e-322}, 5, "Upper"});
     cases.push_back({"1000007 + 1.1 rounded at a million made the width 1.9e-12 short of 12.1/12: 194 units of its "
                      "last digit, more than the 127 it was raised by, and 1000007 lay beyond the last interval",
                      {999996, 1000007}, 12, "Upper"});

@@ -24,7 +24,7 @@ bool switchAt(const std::string& s, std::size_t i, char on) {
 
 // A positive width as its decimal form of 15 significant digits, raised by
 // `units` in the last digit (3.8499999999999996 by 0 gives 3.85, by 1
-// 3.85000000000001).
+// 3.85000000000001, by -1 3.84999999999999).
 double RaiseLastDigit(double width, std::int64_t units) {
     if (!(width > 0) || !std::isfinite(width)) return width;
     char buf[64];
@@ -41,17 +41,7 @@ double RaiseLastDigit(double width, std::int64_t units) {
 // The decimal of 15 significant digits one unit of its last digit below v,
 // which is not 0 (3343495.40291165 gives 3343495.40291164, -2.5 gives
 // -2.50000000000001).
-double OneUnitBelow(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
-    const char* e = std::find(static_cast<const char*>(buf), static_cast<const char*>(res.ptr), 'e');
-    int exp10 = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp10);
-    std::int64_t digits = buf[0] - '0';
-    for (const char* c = buf + 2; c < e; ++c) digits = digits * 10 + (*c - '0');
-    const std::string text = (v < 0 ? "-" : "") + std::to_string(v < 0 ? digits + 1 : digits - 1) + "e" + std::to_string(exp10 - 14);
-    return std::strtod(text.c_str(), nullptr);
-}
+double OneUnitBelow(double v) { return v > 0 ? RaiseLastDigit(v, -1) : -RaiseLastDigit(-v, 1); }
 
 // A value as its decimal form of 15 significant digits (-1.2000000000000002
 // gives -1.2).

@@ -654,6 +654,7 @@ void CAnova::WriteAnova(int x) {
         // Sums of squares within this many units of the last digit of the
         // sums they are the difference of are 0 (below).
         constexpr double kRoundingUnits = 64 * std::numeric_limits<double>::epsilon();
+        const auto rounding = [](double sum, double magnitude) { return std::fabs(sum) <= kRoundingUnits * magnitude; };
         if (m_nC > 1) {
             bool exactTwo = false;
             std::optional<double> reduction; // of the one pair when there are two compare fields
@@ -693,6 +694,11 @@ void CAnova::WriteAnova(int x) {
                 }
                 const int cellsUsed = static_cast<int>(pc.size());
                 std::optional<double> R = cellsUsed > 0 ? CalcTwoWayAdjust(ka, kb, pc, &Cx()) : 0.0;
+                // The cells' sum of squares beyond the main effects; where the
+                // main effects fit the cells, 0, not the rounding of the
+                // difference.
+                std::optional<double> beyond;
+                if (R) beyond = rounding(cSS - *R, cSS + std::fabs(*R)) ? 0.0 : cSS - *R;
                 if (cellsUsed == 0 || onePerCell) {
                     // No cell, or every cell fitted exactly by its values: no
                     // interaction can be told from the residual.
@@ -701,19 +707,12 @@ void CAnova::WriteAnova(int x) {
                 } else {
                     const double kA = df[sz(a)] + 1, kB = df[sz(b)] + 1;
                     r.df = (kA - 1) * (kB - 1) - (kA * kB - cellsUsed);
-                    if (R) {
-                        r.ss = cSS - *R;
-                        // No interaction (cells the main effects fit): 0,
-                        // not the rounding of the difference.
-                        if (std::fabs(*r.ss) <= kRoundingUnits * (cSS + std::fabs(*R))) r.ss = 0.0;
-                    } else {
-                        r.ss.reset();
-                    }
+                    r.ss = beyond;
                 }
                 if (r.ss && SSI) *SSI += *r.ss;
                 else SSI.reset();
                 DFI += r.df;
-                if (m_nC == 2 && cellsUsed > 0 && onePerCell && R) {
+                if (m_nC == 2 && cellsUsed > 0 && onePerCell && beyond) {
                     // The interaction pooled into the residual, taken as the
                     // cells' sum of squares beyond the main effects, from the
                     // cells' means as the reduction is. The total less the
@@ -722,9 +721,7 @@ void CAnova::WriteAnova(int x) {
                     // 123456 its rounding left residuals of 10^-12 and F of
                     // 10^9 to 10^11 where the main effects fit every cell
                     // exactly.
-                    double fitted = cSS - *R;
-                    if (std::fabs(fitted) <= kRoundingUnits * (cSS + std::fabs(*R))) fitted = 0.0;
-                    pooledResidual = fitted + inside + outside;
+                    pooledResidual = *beyond + inside + outside;
                 }
                 if (m_nC == 2) {
                     exactTwo = cellsUsed > 0 && !onePerCell;
@@ -763,8 +760,7 @@ void CAnova::WriteAnova(int x) {
                     SSE.reset();
                 }
             }
-            if (SSE && explainedMagnitude > 0 && std::fabs(*SSE) <= kRoundingUnits * (SST + explainedMagnitude))
-                SSE = 0.0;
+            if (SSE && explainedMagnitude > 0 && rounding(*SSE, SST + explainedMagnitude)) SSE = 0.0;
         }
 
         double mse = 0;
@@ -791,7 +787,7 @@ void CAnova::WriteAnova(int x) {
                 main = *SSM - (sumSS - ss[sz(i)]);
                 // A factor the others explain entirely: 0, not the rounding
                 // of the difference (-1.1e-13 or 2.8e-14, with F 3e-17).
-                if (std::fabs(*main) <= kRoundingUnits * (std::fabs(*SSM) + sumSS)) main = 0.0;
+                if (rounding(*main, std::fabs(*SSM) + sumSS)) main = 0.0;
             }
             WriteAnovaRow(x, index, "Main: [" + m_fields[sz(m_nG + i)] + "]", main, df[sz(i)], mse, dfE, true);
         }

@@ -354,6 +354,14 @@ TEST_F(AnovaTest, BlanksFormAGroupUnlessIgnored) {
         ASSERT_EQ(det.size(), ignore ? 2u : 3u);
         EXPECT_EQ(det[0].IsNull("A"), !ignore); // Null sorts first
     }
+    // Every compare value blank, blanks ignored: no record is left to compare.
+    MakeTable("Blanks", {{"A", dbText, 5}, {"Y", dbDouble}}, {{Variant::Null(), Variant(1.0)}});
+    vtest::ScenarioSpec s = vtest::ScenarioOn("G", "ANOVA", "Blanks", "Out");
+    s.options = {{"GroupIgnoreBlanks", true}};
+    s.fields = {{"A", "C"}, {"Y", "X"}};
+    std::string err;
+    EXPECT_FALSE(Run(Store(s), &err));
+    EXPECT_EQ(err, "No records with non-blank Compare Fields found in Blanks.");
 }
 
 TEST_F(AnovaTest, TwoWayTables) {

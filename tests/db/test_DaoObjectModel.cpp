@@ -413,6 +413,34 @@ TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsChar
     EXPECT_TRUE(back->EOF_());
 }
 
+// A binary field's value, read and written into another binary field, is
+// the same bytes. It was written back as a text with each byte that is no
+// UTF-8 turned into a character: 00 FF 41 became the text 00 C3 BF 41.
+// The bytes are those another program stored, read by its own connection.
+TEST_F(DaoTest, ABinaryValueCopiedThroughARecordsetKeepsItsBytesInsteadOfBecomingATextOfOtherBytes) {
+    auto db = newDb();
+    for (const char* table : {"Src", "Dst"})
+        daotest::MakeTable(*db, table, {{"ID", dbLong}, {"B", dbLongBinary}, {"V", dbBinary, 10}});
+    vtest::OtherProgram other(tmp.file("test.db"));
+    const struct { const char* field; std::string bytes; const char* stored; const char* why; } cases[] = {
+        {"B", std::string("\x00\xFF\x41", 3), "blob:00FF41", "a zero byte and a byte no UTF-8 text has"},
+        {"V", "\xC3", "blob:C3", "half of a UTF-8 character, in a fixed-size binary field"},
+        {"B", "abc", "blob:616263", "bytes that spell a text stay bytes"},
+    };
+    for (const auto& c : cases) {
+        other.Exec("DELETE FROM Src; DELETE FROM Dst; INSERT INTO Src (ID) VALUES (1)");
+        other.Exec("UPDATE Src SET " + std::string(c.field) + " = ?1", vtest::Stored::Blob(c.bytes));
+        auto src = db->OpenRecordset("Src", dbOpenDynaset);
+        auto dst = db->OpenRecordset("Dst", dbOpenDynaset);
+        dst->AddNew();
+        dst->Fields("ID")->SetValue(Variant(1));
+        dst->Fields(c.field)->SetValue(src->Fields(c.field)->Value());
+        dst->Update();
+        EXPECT_EQ(other.Text("SELECT typeof(" + std::string(c.field) + ") || ':' || hex(" + c.field + ") FROM Dst"), c.stored)
+            << c.why;
+    }
+}
+
 TEST_F(DaoTest, AutoNumberIsReadThroughLastModifiedAndNeverReused) {
     auto db = typesDb();
     auto rs = db->OpenRecordset("Types", dbOpenDynaset);

@@ -416,16 +416,18 @@ TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsChar
 // A binary field's value, read and written into another binary field, is
 // the same bytes. It was written back as a text with each byte that is no
 // UTF-8 turned into a character: 00 FF 41 became the text 00 C3 BF 41.
-// The bytes are those another program stored, read by its own connection.
+// The bytes are those another program stored, read by its own connection;
+// a text an UPDATE gives a binary field is its bytes, as a recordset's.
 TEST_F(DaoTest, ABinaryValueCopiedThroughARecordsetKeepsItsBytesInsteadOfBecomingATextOfOtherBytes) {
     auto db = newDb();
     for (const char* table : {"Src", "Dst"})
         daotest::MakeTable(*db, table, {{"ID", dbLong}, {"B", dbLongBinary}, {"V", dbBinary, 10}});
     vtest::OtherProgram other(tmp.file("test.db"));
-    const struct { const char* field; std::string bytes; const char* stored; const char* why; } cases[] = {
-        {"B", std::string("\x00\xFF\x41", 3), "blob:00FF41", "a zero byte and a byte no UTF-8 text has"},
-        {"V", "\xC3", "blob:C3", "half of a UTF-8 character, in a fixed-size binary field"},
-        {"B", "abc", "blob:616263", "bytes that spell a text stay bytes"},
+    const struct { const char* field; std::string bytes; const char* update; const char* stored; const char* why; } cases[] = {
+        {"B", std::string("\x00\xFF\x41", 3), nullptr, "blob:00FF41", "a zero byte and a byte no UTF-8 text has"},
+        {"V", "\xC3", nullptr, "blob:C3", "half of a UTF-8 character, in a fixed-size binary field"},
+        {"B", "abc", nullptr, "blob:616263", "bytes that spell a text stay bytes"},
+        {"B", "", "UPDATE Dst SET B = 'abc'", "blob:616263", "a text an action query stores"},
     };
     for (const auto& c : cases) {
         other.Exec("DELETE FROM Src; DELETE FROM Dst; INSERT INTO Src (ID) VALUES (1)");
@@ -434,8 +436,9 @@ TEST_F(DaoTest, ABinaryValueCopiedThroughARecordsetKeepsItsBytesInsteadOfBecomin
         auto dst = db->OpenRecordset("Dst", dbOpenDynaset);
         dst->AddNew();
         dst->Fields("ID")->SetValue(Variant(1));
-        dst->Fields(c.field)->SetValue(src->Fields(c.field)->Value());
+        if (!c.update) dst->Fields(c.field)->SetValue(src->Fields(c.field)->Value());
         dst->Update();
+        if (c.update) db->Execute(c.update);
         EXPECT_EQ(other.Text("SELECT typeof(" + std::string(c.field) + ") || ':' || hex(" + c.field + ") FROM Dst"), c.stored)
             << c.why;
     }

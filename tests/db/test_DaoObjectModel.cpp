@@ -104,6 +104,25 @@ TEST_F(DaoTest, TableDefinitionReadsBackWithTypesSizesOrderAndProperties) {
     EXPECT_EQ(expectError([&] { rs->Update(); }), err::FieldValidation);
 }
 
+// A Date field's default written as a date literal was taken for no value:
+// new rows, of a recordset and of an INSERT that leaves the field out, got
+// Null. 2024-01-15 is day 45306 (Python's datetime: 45306 days after
+// 1899-12-30), read back by another program's connection.
+TEST_F(DaoTest, ADateFieldsDefaultWrittenAsADateLiteralIsThatDayForANewRowNotNull) {
+    auto db = newDb();
+    auto td = daotest::NewTableDef(*db, "D", {{"ID", dbLong}, {"When", dbDate}});
+    td->Fields()("When")->SetDefaultValue("#1/15/2024#");
+    db->TableDefs().Append(td);
+    auto rs = db->OpenRecordset("D", dbOpenDynaset);
+    rs->AddNew();
+    rs->Fields("ID")->SetValue(Variant(1));
+    rs->Update();
+    rs->Close();
+    db->Execute("INSERT INTO D (ID) VALUES (2)");
+    vtest::OtherProgram other(tmp.file("test.db"));
+    EXPECT_EQ(other.Text("SELECT group_concat(\"When\", ',') FROM (SELECT \"When\" FROM D ORDER BY ID)"), "45306,45306");
+}
+
 // A value a field's rule refuses fails with that field's validation text.
 // Fields of one name in several tables: the first text found was taken, so
 // Beta's refusal said Alpha's text, and Gamma's field, which has none, said

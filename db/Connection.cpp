@@ -115,6 +115,12 @@ Variant EvaluateDefault(const FieldInfo& f, bool* timeDependent) {
         if (d.size() >= 2 && (d.front() == '"' || d.front() == '\'') && d.back() == d.front()) d = d.substr(1, d.size() - 2);
         return Variant(d);
     }
+    if (f.type == dbDate && d.size() > 2 && d.front() == '#' && d.back() == '#') {
+        // A date literal, read as the same literal in a query is.
+        double day = 0;
+        if (ParseDate(std::string_view(d).substr(1, d.size() - 2), day)) return Variant::Date(day);
+        return Variant::Null();
+    }
     if (f.type == dbBoolean) {
         if (lower == "true" || lower == "yes" || lower == "on") return Variant(true);
         if (lower == "false" || lower == "no" || lower == "off") return Variant(false);

@@ -29,9 +29,10 @@ struct FieldInfo {
 // The value a new row takes from the field's DefaultValue text: Text defaults
 // literally (surrounding quotes dropped), "True"/"Yes"/"On" and
 // "False"/"No"/"Off" (or a number) for Booleans, a number for the numeric
-// types, the current date and time for Now() and Date(); Null when the text
-// gives none (a Boolean without a default is False). `timeDependent` is set
-// when the value changes with the clock.
+// types, a #date# literal for a Date field, the current date and time for
+// Now() and Date(); Null when the text gives none (a Boolean without a
+// default is False). `timeDependent` is set when the value changes with the
+// clock.
 Variant EvaluateDefault(const FieldInfo& f, bool* timeDependent = nullptr);
 
 // The value `v` as a field of this definition stores it, by the rules of a

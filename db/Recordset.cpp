@@ -595,6 +595,12 @@ Variant CoerceToField(const FieldInfo& f, const std::string& table, const Varian
                            "The field '" + f.name + "' is too small to accept the amount of data you attempted to add.");
         return Variant(std::move(s));
     }
+    case dbBinary:
+    case dbLongBinary:
+        // A binary field's value reads as a text of its bytes: written back,
+        // those bytes are stored as they are, a blob, not mended into UTF-8.
+        if (v.IsString()) return Variant::Bytes(v.RawString());
+        return v;
     default:
         return v;
     }

@@ -104,6 +104,25 @@ TEST_F(DaoTest, TableDefinitionReadsBackWithTypesSizesOrderAndProperties) {
     EXPECT_EQ(expectError([&] { rs->Update(); }), err::FieldValidation);
 }
 
+// A Date field's default written as a date literal was taken for no value:
+// new rows, of a recordset and of an INSERT that leaves the field out, got
+// Null. 2024-01-15 is day 45306 (Python's datetime: 45306 days after
+// 1899-12-30), read back by another program's connection.
+TEST_F(DaoTest, ADateFieldsDefaultWrittenAsADateLiteralIsThatDayForANewRowNotNull) {
+    auto db = newDb();
+    auto td = daotest::NewTableDef(*db, "D", {{"ID", dbLong}, {"When", dbDate}});
+    td->Fields()("When")->SetDefaultValue("#1/15/2024#");
+    db->TableDefs().Append(td);
+    auto rs = db->OpenRecordset("D", dbOpenDynaset);
+    rs->AddNew();
+    rs->Fields("ID")->SetValue(Variant(1));
+    rs->Update();
+    rs->Close();
+    db->Execute("INSERT INTO D (ID) VALUES (2)");
+    vtest::OtherProgram other(tmp.file("test.db"));
+    EXPECT_EQ(other.Text("SELECT group_concat(\"When\", ',') FROM (SELECT \"When\" FROM D ORDER BY ID)"), "45306,45306");
+}
+
 // A value a field's rule refuses fails with that field's validation text.
 // Fields of one name in several tables: the first text found was taken, so
 // Beta's refusal said Alpha's text, and Gamma's field, which has none, said
@@ -411,6 +430,37 @@ TEST_F(DaoTest, WrittenTextsKeepEveryByteAfterAZeroByteAndTheSizeCheckCountsChar
         back->MoveNext();
     }
     EXPECT_TRUE(back->EOF_());
+}
+
+// A binary field's value, read and written into another binary field, is
+// the same bytes. It was written back as a text with each byte that is no
+// UTF-8 turned into a character: 00 FF 41 became the text 00 C3 BF 41.
+// The bytes are those another program stored, read by its own connection;
+// a text an UPDATE gives a binary field is its bytes, as a recordset's.
+TEST_F(DaoTest, ABinaryValueCopiedThroughARecordsetKeepsItsBytesInsteadOfBecomingATextOfOtherBytes) {
+    auto db = newDb();
+    for (const char* table : {"Src", "Dst"})
+        daotest::MakeTable(*db, table, {{"ID", dbLong}, {"B", dbLongBinary}, {"V", dbBinary, 10}});
+    vtest::OtherProgram other(tmp.file("test.db"));
+    const struct { const char* field; std::string bytes; const char* update; const char* stored; const char* why; } cases[] = {
+        {"B", std::string("\x00\xFF\x41", 3), nullptr, "blob:00FF41", "a zero byte and a byte no UTF-8 text has"},
+        {"V", "\xC3", nullptr, "blob:C3", "half of a UTF-8 character, in a fixed-size binary field"},
+        {"B", "abc", nullptr, "blob:616263", "bytes that spell a text stay bytes"},
+        {"B", "", "UPDATE Dst SET B = 'abc'", "blob:616263", "a text an action query stores"},
+    };
+    for (const auto& c : cases) {
+        other.Exec("DELETE FROM Src; DELETE FROM Dst; INSERT INTO Src (ID) VALUES (1)");
+        other.Exec("UPDATE Src SET " + std::string(c.field) + " = ?1", vtest::Stored::Blob(c.bytes));
+        auto src = db->OpenRecordset("Src", dbOpenDynaset);
+        auto dst = db->OpenRecordset("Dst", dbOpenDynaset);
+        dst->AddNew();
+        dst->Fields("ID")->SetValue(Variant(1));
+        if (!c.update) dst->Fields(c.field)->SetValue(src->Fields(c.field)->Value());
+        dst->Update();
+        if (c.update) db->Execute(c.update);
+        EXPECT_EQ(other.Text("SELECT typeof(" + std::string(c.field) + ") || ':' || hex(" + c.field + ") FROM Dst"), c.stored)
+            << c.why;
+    }
 }
 
 TEST_F(DaoTest, AutoNumberIsReadThroughLastModifiedAndNeverReused) {

@@ -424,6 +424,9 @@ TEST_F(DesignerRoad, ANewScenarioIsShownOnItsGroupsTabAndSelected) {
         {7, 1, "a group analysis made from the parametric tab"},
         {10, 2, "a non-parametric one made from the group tab"},
         {0, 0, "a parametric one while the tab shows another type"},
+        // The row before comes from another tab, whose change shows all types
+        // again; here the parametric tab itself lists only Frequency.
+        {0, 0, "a parametric one while its own tab lists only another type"},
     };
     for (const Row& r : rows) {
         const TypeRoad& road = kRoads[r.road];

@@ -117,6 +117,9 @@ TEST_F(CompareTest, EdgeCasesLeaveTheUndefinedColumnsNull) {
         {"identical", {{1.0, 1.0, 1.0}, {2.0, 2.0, 1.0}, {3.0, 3.0, 1.0}}, 3, 1, 2, true, false, true, false, 1},
         // Constant X: Dx = 0, so no correlation, covariance 0.
         {"constant x", {{4.0, 1.0, 1.0}, {4.0, 2.0, 1.0}, {4.0, 6.0, 1.0}}, 3, 0, 2, false, true, false, false, nan},
+        // X 1 2 3 against Y 1 0 1: Σ(x − 2)(y − 2/3) = −1/3 + 0 + 1/3 = 0 while both
+        // vary: r is 0, a value, not Null.
+        {"uncorrelated", {{1.0, 1.0, 1.0}, {2.0, 0.0, 1.0}, {3.0, 1.0, 1.0}}, 3, 0, 2, false, false, false, false, 0},
         // One record of weight 1: counts and means only.
         {"one record", {{4.0, 1.0, 1.0}}, 1, nan, nan, true, true, true, false, nan},
         // No usable record: weight 0 and a Null Y: everything Null.

@@ -539,6 +539,19 @@ TEST_P(CrosstabTest, ChiSquareCountsACellWithoutRecordsAsObservedZero) {
     EXPECT_EQ(chi[0]["DataField"].ToString(), "X");
 }
 
+TEST_P(CrosstabTest, CramersVOfATableWiderThanTallDividesByTheFewerRowsLessOne) {
+    // r1: 10 20 30, r2: 30 20 10 (N = 120): every expected value is 60·40/120
+    // = 20 and chi-square 4·(10²/20) = 20 on 2 DF; V = √(20/(120·(min(2, 3) − 1))).
+    makeData(cellCounts(
+        {{"r1", "a", 10}, {"r1", "b", 20}, {"r1", "c", 30}, {"r2", "a", 30}, {"r2", "b", 20}, {"r2", "c", 10}}, 1.0));
+    run(xtabSpec("S", "NNNNNY", kRCX));
+    auto chi = ReadTable("Chi");
+    ASSERT_EQ(chi.size(), 1u);
+    EXPECT_EQ(chi[0].Num("DF"), 2.0);
+    EXPECT_TRUE(AgreesTo(20, chi[0].Num("Chi-Square"), 13));
+    EXPECT_TRUE(AgreesTo(std::sqrt(1.0 / 6), chi[0].Num("Cramer's_V"), 13));
+}
+
 TEST_P(CrosstabTest, DegreesOfFreedomBeyond32767AreWrittenAsTheyAreNotWrappedBelowZero) {
     // 183 row values by 183 columns, one record in each cell: every expected
     // value is 183 · 183 / 183² = 1, so chi-square is 0 on 182² = 33124 DF.

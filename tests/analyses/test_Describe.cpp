@@ -399,6 +399,11 @@ TEST_F(DescribeTest, OneRowOfEachTableAgreesWithValuesWorkedOutByHand) {
          {{"X", "X"}, {"Wt", "W"}}, {{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.3}, {4.0, 0.1}},
          only({{"VarStd", true}, {"VarNRadio", "N-1"}}),
          {{"Count", 1}, {"Variance", NAN}, {"StdDeviation", NAN}, {"StdError", NAN}}, {}, {}},
+        // 1 + 10^100 + 1 − 10^100 is 2: each 1 is lost in 10^100 and kept only
+        // by the compensation of the sum, which must take the rounding of
+        // whichever term is the larger (the 10^100 added to 1 left 0).
+        {"TheSumKeepsTheSmallValuesLostInALargeOne", "Data", {{"X", dbDouble}}, {{"X", "X"}},
+         {{1.0}, {1e100}, {1.0}, {-1e100}}, only({{"Sum", true}}), {{"Sum", 2}}, {}, {}},
         {"ConstantData", "Data", {{"X", dbDouble}}, {{"X", "X"}}, {{7.25}, {7.25}, {7.25}, {7.25}, {7.25}},
          only({{"VarStd", true}, {"VarNRadio", "N-1"}, {"Skew", true}, {"Mode", true},
                {"Percentile", true}, {"PercentileRadio", "Quartiles"}, {"CI", true},

@@ -53,6 +53,8 @@ TEST_F(MannKruskalTest, MannWhitneyAndKolmogorovSmirnovForEveryPair) {
     } cases[] = {
         {samples({{"a", {1, 2, 3}}, {"b", {4, 5}}}), "a", "b", 3, 2, 6, 9, 0, 0, 0, 0, 9, -3 / std::sqrt(3.0),
          -3 / std::sqrt(3.0), 1, 0, "no ties: U = 0, V0 = 10"},
+        {samples({{"a", {4, 5}}, {"b", {1, 2, 3}}}), "a", "b", 2, 3, 9, 6, 0, 0, 0, 0, 9, -3 / std::sqrt(3.0),
+         -3 / std::sqrt(3.0), 0, -1, "the first sample above the second: the largest difference is the negative one"},
         {samples({{"a", {1, 2, 2}}, {"b", {2, 3}}}), "a", "b", 3, 2, 7, 8, 3, 1, 2, 1, 8, -2 / std::sqrt(3.0),
          -2 / std::sqrt(2.4), 0.5, 0, "three 2s share rank 3; SumTies (27 - 3) / 12"},
         {samples({{"a", {5, 5}}, {"b", {5}}}), "a", "b", 2, 1, 4, 2, 3, 1, 2, 1, 2, 0, NAN, 0, 0,

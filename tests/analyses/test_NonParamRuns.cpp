@@ -83,6 +83,8 @@ TEST_F(RunsTest, MinimumAndMaximumRunsOfHandCountedArrangements) {
          {3, 2, 3, 5, 3, 1, 0}, "block ABB between A runs: A|ABB|A gives 3, A|BAB|A gives 5 (the block's B outnumber its A)"},
         {{{"B", 1.0, 1.0}, {"A", 2.0, 1.0}, {"B", 2.0, 1.0}, {"B", 2.0, 1.0}, {"A", 3.0, 1.0}},
          {2, 3, 2, 4, 3, 1, 0}, "block ABB after B, before A: B|BBA|A gives 2, B|ABB|A gives 4 (the maximum adds 2, not 3)"},
+        {{{"A", 1.0, 1.0}, {"B", 1.0, 1.0}, {"B", 1.0, 1.0}, {"A", 2.0, 1.0}, {"B", 2.0, 1.0}, {"B", 2.0, 1.0}},
+         {2, 4, 3, 5, 6, 2, 0}, "blocks ABB, ABB: BBA|ABB gives 3; BAB|BAB gives 5, the second's first B joins the first's last"},
         {{{"A", 1.0, 2.6}, {"B", 2.0, 0.5}, {"B", 3.0, 1.0}, {"A", 4.0, Variant::Null()}, {"B", Variant::Null(), 1.0},
           {"A", 5.0, 0.0}},
          {3, 2, 2, 2, 0, 0, 3}, "weights 2.6 and 0.5+1 round to 3 and 2; Null, 0 and Null weight are missing"},

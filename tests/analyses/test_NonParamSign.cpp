@@ -167,6 +167,7 @@ TEST_F(SignFitTest, SignProbabilityExactUpTo25ThenNormal) {
         {8, 17, binomialLowerTail(25, 8), "n = 25 still exact"},
         {8, 18, 0.5 * std::erfc(4.5 / (0.5 * std::sqrt(26.0)) / std::sqrt(2.0)), "n = 26: z = -4.5 / (0.5·√26)"},
         {0, 0, 1.0, "every value on the test value: n = 0"},
+        {30, 0, 1.0, "n = 30, every value below: P(X <= 30) is 1, not the normal approximation's 1 - 8e-9"},
     };
     for (const auto& c : cases) {
         std::vector<double> xs(static_cast<std::size_t>(c.below), 1.0); // below, above, and two on the test value

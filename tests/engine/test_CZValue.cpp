@@ -522,6 +522,7 @@ TEST(CZValue, FindValueFWithBadDegreesOfFreedomOrProbabilityNeverEnded) {
         {"C", -0.1, 5, 0},   {"C", 0.0, 5, 0},    {"C", 0.05, 0, 0},   {"C", 0.05, -2, 0},
         {"T", 0.05, 0, 0},   {"T", 0.05, -3, 0},  {"T", 1.0, 10, 0},   {"Z", 1.0, 0, 0},
         {"Z", 0.0, 0, 0},
+        {"Z", 0.9999999999, 0, 0}, // above the area at the cut-off 6.3, erf(6.3/√2) = 1 − 3.0e-10: no value
     };
     CZValue z;
     for (const auto& c : cases) EXPECT_EQ(z.Quorb_FindValue(c.code, c.p, c.df1, c.df2, true), 0.0) << args(c.code, c.p, c.df1, c.df2);

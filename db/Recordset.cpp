@@ -501,7 +501,20 @@ void Recordset::SetValue(int column, const Variant& v) {
 }
 
 Variant Recordset::coerceForColumn(int column, const Variant& v) const {
-    return CoerceToField(m_columns[static_cast<std::size_t>(column)], m_table, v);
+    Variant stored = CoerceToField(m_columns[static_cast<std::size_t>(column)], m_table, v);
+    // A text given to a binary field is held as the field reads it back, a
+    // text of its bytes; Update writes those bytes (bindWritten).
+    if (v.IsString() && stored.IsBytes()) return v;
+    return stored;
+}
+
+void Recordset::bindWritten(sqlite3_stmt* st, int index, std::size_t column) const {
+    const Variant& v = m_buffer[column];
+    const int type = m_columns[column].type;
+    if ((type == dbBinary || type == dbLongBinary) && v.IsString())
+        sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+    else
+        BindWrittenVariant(st, index, v);
 }
 
 Variant CoerceToField(const FieldInfo& f, const std::string& table, const Variant& v) {
@@ -727,7 +740,7 @@ void Recordset::Update() {
         sqlite3_stmt* st = found->statement.get();
         sqlite3_reset(st);
         for (std::size_t i = 0; i < cols.size(); ++i)
-            BindWrittenVariant(st, static_cast<int>(i + 1), m_buffer[static_cast<std::size_t>(cols[i])]);
+            bindWritten(st, static_cast<int>(i + 1), static_cast<std::size_t>(cols[i]));
         int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE) {
             int ext = sqlite3_extended_errcode(db);
@@ -779,7 +792,7 @@ void Recordset::Update() {
             StmtHandle st = m_conn->Prepare(SystemSql("UPDATE " + QuoteIdent(m_table) + " SET " + sets +
                                                       " WHERE rowid = ?" + std::to_string(cols.size() + 1)));
             for (std::size_t i = 0; i < cols.size(); ++i)
-                BindWrittenVariant(st.get(), static_cast<int>(i + 1), m_buffer[static_cast<std::size_t>(cols[i])]);
+                bindWritten(st.get(), static_cast<int>(i + 1), static_cast<std::size_t>(cols[i]));
             sqlite3_bind_int64(st.get(), static_cast<int>(cols.size() + 1), m_keys[static_cast<std::size_t>(m_pos)]);
             if (sqlite3_step(st.get()) != SQLITE_DONE) m_conn->Fail(sqlite3_extended_errcode(db), "UPDATE " + m_table);
             // Another recordset or statement deleted the record since Edit:

@@ -132,6 +132,9 @@ private:
     void loadCurrent() const;
     void requireCurrent() const;
     Variant coerceForColumn(int column, const Variant& v) const;
+    // Binds the buffered value of `column` as Update writes it: a binary
+    // field's text as its bytes, a blob.
+    void bindWritten(sqlite3_stmt* st, int index, std::size_t column) const;
     void defaultsForNew(std::vector<Variant>& values);
     void findImpl(const std::string& criteria, long start, int direction);
 

@@ -463,6 +463,48 @@ TEST_F(DaoTest, ABinaryValueCopiedThroughARecordsetKeepsItsBytesInsteadOfBecomin
     }
 }
 
+// A binary field reads as a text of its bytes, and so does a value given to
+// it through a recordset, read back before and after Update. In a recordset
+// of a query it read back as bytes of another type, which the same text read
+// from the file did not equal, until the recordset was opened again.
+// The expected value is the one given; the bytes stored are read by another
+// program's connection.
+TEST_F(DaoTest, ABinaryValueGivenThroughARecordsetReadsBackAsTheTextOfItsBytesNotAsBytesOfAnotherType) {
+    auto db = newDb();
+    daotest::MakeTable(*db, "Dst", {{"ID", dbLong}, {"B", dbLongBinary}, {"V", dbBinary, 10}});
+    vtest::OtherProgram other(tmp.file("test.db"));
+    const Variant given(std::string("a\x00\xFF", 3));
+    enum class Read { Pending, AfterAddNew, AfterEdit };
+    const struct { const char* field; Read read; const char* why; } cases[] = {
+        {"B", Read::Pending, "the value given, before Update"},
+        {"B", Read::AfterAddNew, "a new record's Long Binary value"},
+        {"V", Read::AfterEdit, "an edited record's Binary value"},
+    };
+    for (const auto& c : cases) {
+        db->Execute("DELETE FROM Dst");
+        auto rs = db->OpenRecordset("SELECT * FROM Dst ORDER BY ID", dbOpenDynaset);
+        rs->AddNew();
+        rs->Fields("ID")->SetValue(Variant(1));
+        if (c.read != Read::AfterEdit) rs->Fields(c.field)->SetValue(given);
+        Variant back = rs->Fields(c.field)->Value();
+        rs->Update();
+        if (c.read == Read::AfterEdit) {
+            rs->MoveFirst();
+            rs->Edit();
+            rs->Fields(c.field)->SetValue(given);
+            rs->Update();
+        }
+        if (c.read != Read::Pending) {
+            rs->MoveFirst();
+            back = rs->Fields(c.field)->Value();
+        }
+        EXPECT_EQ(back.Type(), vbString) << c.why;
+        EXPECT_EQ(back.RawString(), given.RawString()) << c.why;
+        EXPECT_EQ(other.Text("SELECT typeof(" + std::string(c.field) + ") || ':' || hex(" + c.field + ") FROM Dst"), "blob:6100FF")
+            << c.why;
+    }
+}
+
 TEST_F(DaoTest, AutoNumberIsReadThroughLastModifiedAndNeverReused) {
     auto db = typesDb();
     auto rs = db->OpenRecordset("Types", dbOpenDynaset);

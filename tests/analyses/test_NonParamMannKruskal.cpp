@@ -278,7 +278,7 @@ TEST_F(MannKruskalTest, ARecordFindsItsSampleAmongManyCompareValuesAsOneByOneCom
     std::vector<Row> rows = {{"a", "s70", 1.0}, {"a", "s70", 4.0}, {"a", "s75", 2.0}, {"a", "S75", 5.0},
                              {"a", "s79", 3.0}};
     for (int i = 0; i < 80; ++i) {
-        char s[8];
+        char s[16];
         std::snprintf(s, sizeof s, "s%02d", i);
         rows.push_back({"b", s, double(i + 1)});
     }

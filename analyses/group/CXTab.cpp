@@ -654,14 +654,25 @@ void CXTab::SpillStaged() {
     const std::vector<std::size_t> order = StagedByField(start);
     const std::size_t base = m_spans.size();
     m_spans.resize(base + sz(m_nX), {1, 0});
+    // A binary row value reads as a text of its bytes: it is staged as those
+    // bytes, not as a text, whose bytes that are no UTF-8 would be written
+    // as the Latin-1 letters they stand for (FF as C3 BF).
+    const int rowType = static_cast<int>(m_types[sz(m_nG)]);
+    const bool bytes = rowType == dbBinary || rowType == dbLongBinary;
+    Variant asBytes;
     for (std::size_t k : order) {
         const Staged& st = m_staged[k];
         auto& span = m_spans[base + sz(st.field) - 1];
         if (span.first > span.second) span.first = m_appender->NextRowId();
         span.second = m_appender->NextRowId();
         const Cell& c = st.cell;
-        m_appender->Append({st.field, m_rowValues[sz(st.row)], st.column, m_tableRow + st.row, c.Records, c.N, c.SumX,
-                            c.M2, c.K, c.Dev, c.High, c.Low, c.FirstLast, c.M2Exp});
+        const Variant* row = &m_rowValues[sz(st.row)];
+        if (bytes && row->IsString()) {
+            asBytes = Variant::Bytes(row->RawString());
+            row = &asBytes;
+        }
+        m_appender->Append({st.field, *row, st.column, m_tableRow + st.row, c.Records, c.N, c.SumX, c.M2, c.K, c.Dev,
+                            c.High, c.Low, c.FirstLast, c.M2Exp});
     }
     m_tableRow += static_cast<int>(m_rowValues.size());
     m_staged.clear();

@@ -859,6 +859,9 @@ TEST_P(CrosstabTest, RowValuesOfEachTypeComeBackAsTheSourceHoldsThem) {
         {dbDouble, 0, Variant(0.1 + 0.2), Variant(1e300), "doubles to the last bit (0.30000000000000004)"},
         {dbDate, 0, Variant::Date(45000.25), Variant::Date(45001.5), "dates with their time"},
         {dbText, 40, Variant("Row one"), Variant("row two, longer"), "texts"},
+        // Bytes no UTF-8 text holds (stored as a blob): staged in the work
+        // table they came back as 00 C3 BF and C3 A9, the bytes' Latin-1 letters.
+        {dbLongBinary, 0, Variant(std::string("\x00\xFF", 2)), Variant("\xE9"), "bytes, in a Long Binary field"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -872,7 +875,7 @@ TEST_P(CrosstabTest, RowValuesOfEachTypeComeBackAsTheSourceHoldsThem) {
         // Data and count rows of the first value, then of the second.
         ASSERT_GE(out.size(), 4u);
         EXPECT_EQ(out[0]["R"].ToString(), c.first.ToString());
-        if (c.type != dbText) {
+        if (c.type != dbText && c.type != dbLongBinary) {
             EXPECT_EQ(out[0].Num("R"), c.first.ToDouble());
         }
         EXPECT_EQ(out[0].Num("RowSummary"), 5.0);

@@ -3,6 +3,7 @@
 // object and everything opened from it (recordsets, table definitions), so
 // that they can tell when the database has been closed under them.
 #include "db/Collection.h"
+#include "db/DaoConstants.h"
 #include "db/FieldInfo.h"
 #include "db/JetSqlTranslator.h"
 #include "db/Variant.h"
@@ -269,6 +270,9 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 // valid UTF-8, a legacy program's Latin-1 byte in it (a field name such as
 // "Pr\xEEt" written as a value) as the character texts are read as.
 void BindWrittenVariant(sqlite3_stmt* st, int index, const Variant& v);
+// A Binary or Long Binary field: its value reads as a text of its bytes and
+// is written as those bytes, a blob.
+inline bool IsBinaryType(long type) noexcept { return type == dbBinary || type == dbLongBinary; }
 // Reads a column as a Variant of the given field type (0: by storage class).
 Variant ReadColumn(sqlite3_stmt* st, int col, int daoType);
 

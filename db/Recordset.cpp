@@ -501,17 +501,16 @@ void Recordset::SetValue(int column, const Variant& v) {
 }
 
 Variant Recordset::coerceForColumn(int column, const Variant& v) const {
-    Variant stored = CoerceToField(m_columns[static_cast<std::size_t>(column)], m_table, v);
+    const FieldInfo& f = m_columns[static_cast<std::size_t>(column)];
     // A text given to a binary field is held as the field reads it back, a
     // text of its bytes; Update writes those bytes (bindWritten).
-    if (v.IsString() && stored.IsBytes()) return v;
-    return stored;
+    if (v.IsString() && IsBinaryType(f.type)) return v;
+    return CoerceToField(f, m_table, v);
 }
 
 void Recordset::bindWritten(sqlite3_stmt* st, int index, std::size_t column) const {
     const Variant& v = m_buffer[column];
-    const int type = m_columns[column].type;
-    if ((type == dbBinary || type == dbLongBinary) && v.IsString())
+    if (IsBinaryType(m_columns[column].type) && v.IsString())
         sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
     else
         BindWrittenVariant(st, index, v);

@@ -657,8 +657,7 @@ void CXTab::SpillStaged() {
     // A binary row value reads as a text of its bytes: it is staged as those
     // bytes, not as a text, whose bytes that are no UTF-8 would be written
     // as the Latin-1 letters they stand for (FF as C3 BF).
-    const int rowType = static_cast<int>(m_types[sz(m_nG)]);
-    const bool bytes = rowType == dbBinary || rowType == dbLongBinary;
+    const bool bytes = IsBinaryType(m_types[sz(m_nG)]);
     Variant asBytes;
     for (std::size_t k : order) {
         const Staged& st = m_staged[k];

@@ -306,6 +306,7 @@ void Moments::Add(double x, double w) {
         m_m3 += term * delta * (a - b) - 3.0 * deltaB * m_m2;
         m_m2 += term;
         m_meanDev += deltaB;
+        m_ordinaryOnly = false;
     }
     m_wSum = m_wSum + w;
     m_w = m_wSum.IsFinite() ? m_wSum.ToDouble() : wn;
@@ -313,6 +314,16 @@ void Moments::Add(double x, double w) {
 
 double Moments::Mean() const noexcept {
     if (!(m_w > 0)) return 0.0;
+    // Σwx / W from the compensated sum: the mean of the deviations from the
+    // provisional mean K, updated value by value, drifts from it by a
+    // rounding a value, and K + that mean rounds at K's size
+    // (-0.0494559841740738 for -50/1011 = -0.0494559841740851 from K = -50;
+    // -7e-15 for a mean of 0). The updates serve where weights beyond the
+    // ordinary, or Σwx beyond a double, leave no such sum.
+    if (m_ordinaryOnly) {
+        const double q = Sum() / m_w;
+        if (std::isfinite(q) && !(q == 0 && m_sum != 0)) return q;
+    }
     const double mean = m_k + std::ldexp(m_meanDev, m_scaleExp);
     if (std::isfinite(mean)) return mean;
     // A mean deviation beyond a double's range (values spanning −1e308 to

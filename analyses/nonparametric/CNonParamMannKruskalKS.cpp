@@ -537,7 +537,7 @@ void CNonParamMannKruskalKS::WriteKruskalWallis(std::int16_t f) {
         }
         if (!first) closeRun();
 
-        double S = 0, N = 0;
+        double N = 0;
         std::int64_t groups = 0, cases = 0;
         const std::size_t c = static_cast<std::size_t>(m_c);
         std::vector<Variant> lead = GroupValues();
@@ -561,7 +561,20 @@ void CNonParamMannKruskalKS::WriteKruskalWallis(std::int16_t f) {
             }
             N += n;
             groups += 1;
-            S += R * R / n;
+        }
+        // H = 12/(N(N + 1))·ΣR²/n − 3(N + 1) taken as 12/(N(N + 1))·Σ(R −
+        // n(N + 1)/2)²/n: the ranks are 1 .. N, so the two are equal, and the
+        // deviations of the rank sums from their expectations keep H's digits
+        // where the two terms of the first form, both near 3(N + 1), leave
+        // only their rounding (a unit of the last place: H about 1e-10 where
+        // every mean rank is (N + 1)/2 and H is 0).
+        double sumDev = 0;
+        for (std::int64_t g : active) {
+            const auto gi = static_cast<std::size_t>(g);
+            const double R = rankSum[gi], n = weightTotal[gi];
+            if (!(R > 0)) continue;
+            const double d = Moments::DecimalDifference(R, n * (N + 1) / 2);
+            sumDev += d * d / n;
         }
         for (std::int64_t g : active) {
             const auto gi = static_cast<std::size_t>(g);
@@ -580,11 +593,7 @@ void CNonParamMannKruskalKS::WriteKruskalWallis(std::int16_t f) {
         m_lead.Column(out, "SumTies")->SetValue(sumTies);
         if (N > 0 && groups > 1) {
             CZValue zv;
-            // A sum of squares is never below 0: where every sample has the
-            // same mean rank the two terms are equal, and their rounding
-            // (weights beyond 2^53 in their products) could leave the
-            // difference a few units of the last place below 0.
-            const double H = std::max(0.0, Moments::DecimalDifference(12 * S / (N * (N + 1)), 3 * (N + 1)));
+            const double H = 12 * sumDev / (N * (N + 1));
             m_lead.Column(out, "H")->SetValue(H);
             m_lead.Column(out, "Prob")->SetValue(zv.Quorb_CalcProb("C", H, static_cast<double>(groups - 1), 0));
             const double N3 = Moments::DecimalDifference(N * N * N, N);

@@ -104,7 +104,9 @@ RegressionRun::FitModel CRegressPoly::ModelOf(const PowerSums& ps) const {
         const double about = ps.ScaledZ(static_cast<int>(2 * i)).ToDouble();
         if (used > 0 && about > used) M.rho[i - 1] = about / used;
     }
-    M.gyy = yint ? ps.ScaledYY() - ps.ScaledZY(0) * ps.ScaledZY(0) / n : ps.ScaledYY();
+    // (Σw·y')²/n as Σw·y'·(Σw·y'/n), never above Σw·y'²: Y far to one side
+    // of its first value squares Σw·y' beyond a double.
+    M.gyy = yint ? ps.ScaledYY() - ps.ScaledZY(0) * (ps.ScaledZY(0) / n) : ps.ScaledYY();
     M.ssy = M.gyy.ToDouble();
     if (M.gyy.hi > 0 && ps.ScaledYY().ToDouble() > M.ssy) M.rho[K] = ps.ScaledYY().ToDouble() / M.ssy;
 

@@ -68,6 +68,15 @@ std::vector<DataSet> dataSets() {
     sets.push_back({"Weighted", {10000001, 10000002, 10000003, 10000007, 10000020}, 1, {3, 1, 4, 1, 5}, 12, 12, 9});
     // Negative values and a mean near zero.
     sets.push_back({"AroundZero", {-35, -12, 0, 4, 4, 9, 31, 75}, 2, {}, 12, 12, 10});
+    // MeanOfManyValuesIsTheirSumOverTheirWeightNotTheDriftOfItsUpdates:
+    // -50 .. 50 in a scrambled order ((37·i mod 101) − 50), ten times over,
+    // then -50: the mean -50/1011 is small against the values, and a mean
+    // updated value by value drifted from it in its thirteenth digit.
+    {
+        std::vector<long long> v;
+        for (long long i = 0; i < 1011; ++i) v.push_back(37 * i % 101 - 50);
+        sets.push_back({"MeanNearZeroAgainstTheSpread", v, 0, {}, 14, 12, 9});
+    }
     return sets;
 }
 

@@ -260,6 +260,12 @@ TEST_F(MannKruskalTest, HugeWholeWeightsKeepUAndHWithinTheirRange) {
          "the same with sample a above b"},
         {{{"A", 5.0, 30000000.0}, {"B", 5.0, 30000001.0}}, "N Sample", {{"H", 0}, {"Prob", 1}},
          "KruskalWallisHOfOneValueIsNotNegative: every mean rank is (N + 1) / 2"},
+        // Ranks 1 .. 123456 and 123458 .. 246913 in A, 123457 in B: both mean
+        // ranks (N + 1) / 2 = 123457, so H is 0, as Mann-Whitney's Z of the
+        // two samples says; ΣR²/n held R_A² near 2^67, and 12·S/(N(N + 1))
+        // came out a unit of its last place above 3(N + 1): H 1.2e-10.
+        {{{"A", 1.0, 123456.0}, {"B", 2.0, 1.0}, {"A", 3.0, 123456.0}}, "N Sample", {{"H", 0}, {"Prob", 1}},
+         "KruskalWallisHOfEqualMeanRanksIsZeroNotTheRoundingOfItsTwoTerms"},
     };
     for (const auto& c : cases) {
         auto out = run(c.rows, scenario(c.type, true));

@@ -859,6 +859,28 @@ TEST_F(RegressionTest, ScaledDataAreFittedOrRefusedAsTheirIntegersSay) {
     }
 }
 
+// Y near 1e153 on one side of the first record's Y: the squared sum of its
+// deviations from that Y, (Σy')² = 23²·1e306, lies beyond a double, though
+// Σy'² = 83e306 and the sums of squares about the mean (SST = 16.875e306) do
+// not. The polynomial fit squared that sum before dividing it by n and
+// refused the data as overflowing, where the simple and the multiple
+// regression fit them; the fit is the integers' exact fit with Y's unit 1e153.
+TEST_F(RegressionTest, PolynomialFitOfYFarFromItsFirstValueIsNotRefusedAsOverflowing) {
+    const std::vector<long long> x = {1, 2, 3, 4, 5, 6, 7, 8}, y = {0, 2, 3, 2, 4, 3, 5, 4};
+    std::vector<Row> data;
+    for (std::size_t i = 0; i < x.size(); ++i) data.push_back({num(x[i]), std::stod(std::to_string(y[i]) + "e153")});
+    MakeData({"X1", "Y"}, data);
+    for (std::int16_t order : {1, 2}) {
+        std::vector<std::vector<Q>> X;
+        for (long long v : x) X.push_back(order == 1 ? std::vector<Q>{Q(v)} : std::vector<Q>{Q(v), Q(v * v)});
+        StatusTexts status;
+        const auto rows = RunAndRead(RegressionOf("P", xy("P"), order), &status);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(status.Refusals().empty()) << status.Refusals()[0];
+        checkRow(rows[0], exactFit(X, qs(y)), "P", {"X1"}, "order " + std::to_string(order), {0, 0}, 153);
+    }
+}
+
 // Which regressor a collinearity names, and the cut-off that decides that
 // regressors are collinear. The regressors are built so that the exact
 // dependency is known: the status text names the first regressor (in the

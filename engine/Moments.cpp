@@ -238,7 +238,12 @@ void Moments::Add(double x, double w) {
         if (x > m_max) m_max = x;
     }
     ++m_count;
-    compensatedAdd(m_sum, m_sumC, w * x);
+    const double wx = w * x;
+    // A product below the smallest normal double keeps only some of its
+    // digits (values near 1e-300 of small weights): the sum is then no
+    // measure of the mean.
+    if (x != 0 && !(std::fabs(wx) >= std::numeric_limits<double>::min())) m_ordinaryOnly = false;
+    compensatedAdd(m_sum, m_sumC, wx);
     // Σwx² in the unit 2^(2·s), s the exponent of the largest |x| so far.
     if (x != 0) {
         const int e = std::ilogb(x);
@@ -319,7 +324,8 @@ double Moments::Mean() const noexcept {
     // rounding a value, and K + that mean rounds at K's size
     // (-0.0494559841740738 for -50/1011 = -0.0494559841740851 from K = -50;
     // -7e-15 for a mean of 0). The updates serve where weights beyond the
-    // ordinary, or Σwx beyond a double, leave no such sum.
+    // ordinary, products below a normal double, or Σwx beyond a double leave
+    // no such sum.
     if (m_ordinaryOnly) {
         const double q = Sum() / m_w;
         if (std::isfinite(q) && !(q == 0 && m_sum != 0)) return q;

@@ -128,6 +128,20 @@ TEST(Moments, IntegerWeightsEqualRepeatedValues) {
     EXPECT_NEAR(*weighted.Kurtosis(), *repeated.Kurtosis(), 1e-10);
 }
 
+// MeanOfTinyValuesOfTinyWeightsKeepsItsDigits: every product w·x of values
+// near 1e-300 and weights of 1e-20 is below the smallest normal double, where
+// a sum of the products keeps only a few digits; the mean keeps them all.
+// With equal weights the mean is the values' own: (1 + 2 + … + 9)/9 = 5, in
+// the unit 1.2345678901234e-300.
+TEST(Moments, MeanOfTinyValuesOfTinyWeightsKeepsItsDigits) {
+    const double unit = 1.2345678901234e-300;
+    for (double w : {1e-20, 1e-9, 1.0}) {
+        Moments m;
+        for (int k = 1; k <= 9; ++k) m.Add(k * unit, w);
+        EXPECT_TRUE(Agrees(5 * static_cast<long double>(unit), m.Mean(), 14)) << "weight " << w;
+    }
+}
+
 TEST(Moments, GuardsOnWeightAndVariance) {
     struct Case {
         const char* name;

@@ -930,6 +930,7 @@ struct SumState {
     std::int64_t count;
     bool approx;
     const char* error;
+    bool infinite; // a value added was itself infinite (another program's 9e999)
 };
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -962,6 +963,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
         ++s->count;
         toReal();
+        if (!std::isfinite(*d)) s->infinite = true;
         s->real.Add(*d);
         return;
     }
@@ -979,15 +981,28 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         s->real.AddWhole(v);
     } else {
         toReal();
-        s->real.Add(sqlite3_value_double(argv[0]));
+        const double x = sqlite3_value_double(argv[0]);
+        if (!std::isfinite(x)) s->infinite = true;
+        s->real.Add(x);
     }
+}
+
+// The sum as a real; false where finite values add up past the largest
+// double, which is an overflow, not Infinity handed on as a number.
+bool realSum(const SumState& s, double& sum) {
+    sum = s.real.Value();
+    return std::isfinite(sum) || s.infinite;
 }
 
 void sumFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    if (s->approx) return sqlite3_result_double(ctx, s->real.Value());
+    if (s->approx) {
+        double sum = 0;
+        if (!realSum(*s, sum)) return sqlite3_result_error(ctx, kOverflow, -1);
+        return sqlite3_result_double(ctx, sum);
+    }
     sqlite3_result_int64(ctx, s->whole);
 }
 
@@ -995,7 +1010,8 @@ void avgFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    const double sum = s->approx ? s->real.Value() : static_cast<double>(s->whole);
+    double sum = static_cast<double>(s->whole);
+    if (s->approx && !realSum(*s, sum)) return sqlite3_result_error(ctx, kOverflow, -1);
     sqlite3_result_double(ctx, sum / static_cast<double>(s->count));
 }
 
@@ -1083,6 +1099,10 @@ void momentsFinal(sqlite3_context* ctx) {
     } else {
         var = m->m2 / (Sample ? n - 1 : n);
     }
+    // Values whose spread leaves a double's range (1.7e308 and -1.7e308)
+    // leave the provisional update at -Infinity or NaN: an overflow, not
+    // the 0 a negative variance is taken for.
+    if (!std::isfinite(var)) return sqlite3_result_error(ctx, kOverflow, -1);
     if (var < 0) var = 0;
     double r = Root ? std::sqrt(var) : var;
     if (!std::isfinite(r)) return sqlite3_result_error(ctx, kOverflow, -1);

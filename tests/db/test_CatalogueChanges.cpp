@@ -45,9 +45,9 @@ TEST(CatalogueChanges, ATableAnotherProgramAddsOrDropsIsSeenWithoutReopening) {
 }
 
 // The table "Result" as a run makes it: a Double column with a description
-// and an index on it.
+// and an index on it, a Text and another Double.
 void makeResult(Database& db) {
-    auto td = daotest::NewTableDef(db, "Result", {{"Mean", dbDouble}, {"Label", dbText, 20}});
+    auto td = daotest::NewTableDef(db, "Result", {{"Mean", dbDouble}, {"Label", dbText, 20}, {"Runs", dbDouble}});
     daotest::AddIndex(*td, "ByMean", {"Mean"});
     db.TableDefs().Append(td);
     db.TableDefs()("Result")->Fields()("Mean")->Properties().Append(
@@ -103,12 +103,13 @@ TEST(CatalogueChanges, ATableAnotherProgramMadeAnewUnderAnOldNameIsReadAsItIsNow
     DatabasePtr db = newResultDb(path);
     {
         vtest::OtherProgram other(path);
-        other.Exec("DROP TABLE Result; CREATE TABLE Result (Mean TEXT, Label REAL); "
-                   "INSERT INTO Result VALUES ('high', 0.5)");
+        other.Exec("DROP TABLE Result; CREATE TABLE Result (Mean TEXT, Label REAL, Runs INTEGER); "
+                   "INSERT INTO Result VALUES ('high', 0.5, 3)");
     }
-    // The old rows say Double and Text(20); the file now holds a text and a real.
-    const struct { const char* field; int type; const char* value; } cases[] = {{"Mean", dbText, "high"},
-                                                                               {"Label", dbDouble, "0.5"}};
+    // The old rows say Double, Text(20) and Double; the file now holds a
+    // text, a real and a whole number.
+    const struct { const char* field; int type; const char* value; } cases[] = {
+        {"Mean", dbText, "high"}, {"Label", dbDouble, "0.5"}, {"Runs", dbLong, "3"}};
     RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Result", dbOpenSnapshot);
     for (const auto& c : cases) {
         EXPECT_EQ(db->TableDefs()("Result")->Fields()(c.field)->Type(), c.type) << c.field;

@@ -1036,15 +1036,31 @@ TEST_F(DaoTest, AFileMadeByTheSqliteToolOpensWithMappedTypes) {
     std::string path = tmp.file("foreign.sqlite");
     vtest::OtherProgram(path).Exec(
         "CREATE TABLE sales (id INTEGER PRIMARY KEY, region TEXT, city VARCHAR(30), amount REAL, qty INT, note CLOB,"
-        " sold DATE); INSERT INTO sales (region, city, amount, qty, note, sold) VALUES ('north', 'Oslo', 10.5, 2, 'x',"
-        " '2021-03-04'), ('North', 'Bergen', 4.5, 1, NULL, NULL), ('south', 'Rome', 7.25, 3, NULL, NULL);");
+        " sold DATE, b BYTE, i2 INT2, i8 INT8, ll LONGLONG, tally COUNTER, cash MONEY, uid UNIQUEIDENTIFIER, tm TIME,"
+        " f24 FLOAT(24), r4 REAL4, pic IMAGE, memo MEMO, raw BINARY, price DECIMAL(10, 2), tag UUID);"
+        " INSERT INTO sales (region, city, amount, qty, note, sold) VALUES ('north', 'Oslo', 10.5, 2, 'x',"
+        " '2021-03-04'), ('North', 'Bergen', 4.5, 1, NULL, NULL), ('south', 'Rome', 7.25, 3, NULL, NULL);"
+        " UPDATE sales SET price = 'n/a', tag = '1b4e28ba-2fa1-11d2-883f-0016d3cca427' WHERE city = 'Rome';");
     auto db = DBEngine().OpenDatabase(path);
     auto td = db->TableDefs()("SALES");
-    const std::pair<const char*, int> types[] = {{"id", dbLong},     {"region", dbText}, {"amount", dbDouble},
-                                                 {"qty", dbLong},    {"note", dbMemo},   {"sold", dbDate}};
-    for (const auto& [field, type] : types) EXPECT_EQ(td->Fields()(field)->Type(), type) << field;
+    // The kind of value each type name (this engine's, or another engine's
+    // for the same kind) stands for, and the bytes it takes; a text or bytes
+    // of no declared length may take the most a Text or Binary field holds, 255.
+    const struct { const char* field; int type; long size; } types[] = {
+        {"id", dbLong, 4},          {"region", dbText, 255}, {"city", dbText, 30},    {"amount", dbDouble, 8},
+        {"qty", dbLong, 4},         {"note", dbMemo, 0},     {"sold", dbDate, 8},     {"b", dbByte, 1},
+        {"i2", dbInteger, 2},       {"i8", dbBigInt, 8},     {"ll", dbBigInt, 8},     {"tally", dbLong, 4},
+        {"cash", dbCurrency, 8},    {"uid", dbGUID, 16},     {"tm", dbDate, 8},       {"f24", dbSingle, 4},
+        {"r4", dbSingle, 4},        {"pic", dbLongBinary, 0}, {"memo", dbMemo, 0},
+        {"raw", dbBinary, 255},
+        {"price", dbDouble, 8}, // a number type: a text stored in it does not make it a Text field
+        {"tag", dbText, 255},   // a name no kind of value here has: the texts it holds
+    };
+    for (const auto& t : types) {
+        EXPECT_EQ(td->Fields()(t.field)->Type(), t.type) << t.field;
+        EXPECT_EQ(td->Fields()(t.field)->Size(), t.size) << t.field;
+    }
     EXPECT_TRUE(td->Fields()("id")->Attributes() & dbAutoIncrField);
-    EXPECT_EQ(td->Fields()("city")->Size(), 30);
     // Grouping and sorting follow the General order there too: north and North are one group.
     auto rs = db->OpenRecordset("SELECT region, Sum(amount) AS total FROM sales GROUP BY region ORDER BY region", dbOpenSnapshot);
     ASSERT_FALSE(rs->EOF_());

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,9 @@ TEST_F(JetFunctionsOnFile, ScalarFunctions) {
         {"jet_instr('abc', '')", "i:1"},
         {"jet_instr(NULL, 'a')", "NULL"},
         {"jet_instr(0, 'a', 'a')", kBadCall},
+        // A Yes/No value as it is read: True for any number but 0, a text left as it is.
+        {"jet_yesno(0.5)", "i:-1"},
+        {"jet_yesno('yes')", "t:yes"},
         // Like.
         {"jet_like('Describe', 'd*E')", "i:1"},
         {"jet_like('abc', NULL)", "NULL"},
@@ -338,6 +342,14 @@ TEST_F(JetFunctionsOnFile, ATextIsTheSameNumberOrNoNumberToIsNumericAndCDblInAQu
 TEST_F(JetFunctionsOnFile, Aggregates) {
     db.raw("CREATE TABLE t (g INTEGER, x)");
     db.raw("INSERT INTO t VALUES (1, 3), (1, NULL), (1, '5'), (1, 10), (2, 'abc'), (3, NULL)");
+    db.raw("INSERT INTO t VALUES (4, 2), (4, '&H10'), (5, 9007199254740993), (5, 0.5)");
+    // 1, 2^-53 and 2^-106 (17 digits give each double back): the exact sum
+    // lies past half a unit of 1, and rounds up to 1 + 2^-52.
+    char tiny[120];
+    std::snprintf(tiny, sizeof tiny, "INSERT INTO t VALUES (6, 1.0), (6, %.17g), (6, %.17g)", std::ldexp(1.0, -53),
+                  std::ldexp(1.0, -106));
+    db.raw(tiny);
+    const std::string ulpOfOne = "r:" + dao::JetNumberText(std::ldexp(1.0, -52));
     const Call cases[] = {
         {"SELECT jet_first(x) FROM t WHERE g = 1", "i:3"},
         {"SELECT jet_last(x) FROM t WHERE g = 1", "i:10"},
@@ -349,6 +361,29 @@ TEST_F(JetFunctionsOnFile, Aggregates) {
         {"SELECT jet_stdev(x) * jet_stdev(x) FROM t WHERE g = 1", "r:13"},
         {"SELECT jet_stdevp(x) FROM t WHERE g = 3", "NULL"},
         {"SELECT jet_var(x) FROM t WHERE g = 2", kMismatch},
+        // 2 and the text &H10 (16) are two values: (2 + 16) / 2.
+        {"SELECT jet_avg(x) FROM t WHERE g = 4", "r:9"},
+        // 2^53 + 1 + 0.5 exactly, then rounded: the doubles there are 2 apart,
+        // and 2^53 + 2 is the nearest.
+        {"SELECT jet_sum(x) - 9007199254740992 FROM t WHERE g = 5", "r:2"},
+        {"SELECT jet_sum(x) - 1 FROM t WHERE g = 6", ulpOfOne},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluate(db.get(), c.sql), c.expected) << c.sql;
+}
+
+// Values whose sum or spread leaves a double's range (beyond 1.797e308) make
+// an overflow, as their sum in a double does, never a number: Sum and Avg
+// of 1.7e308 twice came out as Infinity, and Var and StDev of 1.7e308 and
+// -1.7e308 (true values 5.78e616 and 2.4e308) as 0.
+TEST_F(JetFunctionsOnFile, AggregatesPastTheLargestDoubleAreAnOverflowNotInfinityOrZero) {
+    db.raw("CREATE TABLE t (g INTEGER, x REAL)");
+    db.raw("INSERT INTO t VALUES (1, 1.7e308), (1, 1.7e308), (2, 1.7e308), (2, -1.7e308)");
+    const Call cases[] = {
+        {"SELECT jet_sum(x) FROM t WHERE g = 1", kOverflow},   // 3.4e308
+        {"SELECT jet_avg(x) FROM t WHERE g = 1", kOverflow},   // the sum it divides
+        {"SELECT jet_var(x) FROM t WHERE g = 2", kOverflow},   // (3.4e308)^2 / 2
+        {"SELECT jet_stdev(x) FROM t WHERE g = 2", kOverflow}, // 1.7e308 * sqrt(2)
+        {"SELECT jet_sum(x) FROM t WHERE g = 2", "r:0"},       // within range all along
     };
     for (const auto& c : cases) EXPECT_EQ(evaluate(db.get(), c.sql), c.expected) << c.sql;
 }
@@ -393,6 +428,9 @@ const Order kOrders[] = {
     {"a\xFF", "a\xC3\xBF", 0},             // a stray byte stands for its Latin-1 letter
     {"Ab1", "aB2", -1},
     {"x", "X ", -1},
+    {"\xCE\xA3", "\xCF\x82", 0},           // Σ = ς: the final sigma is a small sigma
+    {"\xC3\x9E", "\xC3\xBE", 0},           // Þ = þ, the last capital of Latin-1
+    {"\xC3\x97", "\xC3\xB7", -1},          // × and ÷ are no pair of cases: U+00D7 before U+00F7
 };
 
 TEST(CompareGeneral, OrderTable) {

@@ -535,6 +535,8 @@ TEST_F(TranslatedOnFile, ExpressionValues) {
         {"2^3^2", "64"},              // (2^3)^2
         {"-2^2", "-4"},               // -(2^2)
         {"2^-1", "0.5"},
+        {".5 + 1", "1.5"},            // a number may begin with its decimal point
+        {"2.5e-1", "0.25"},           // and have a negative exponent
         {"2*3^2", "18"},
         {"7/2", "3.5"},               // always real division
         {"7\\2", "3"},
@@ -615,6 +617,7 @@ TEST_F(TranslatedOnFile, LikePatterns) {
         {"a?", "a[?]", true},
         {"#1", "[#]#", true},
         {"a-b", "a[-]b", true},
+        {"a-b", "a[b-]b", true},              // a hyphen that ends a class is itself
         {"ab", "a[]b", true},
         {"50%", "50%", true},                 // % and _ are ordinary characters
         {"500", "50%", false},

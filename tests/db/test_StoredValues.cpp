@@ -23,7 +23,7 @@ namespace {
 // Another program's table: one column of each declared type it may use.
 const char* kTheirsTable =
     "CREATE TABLE Theirs (K INTEGER PRIMARY KEY, Small SMALLINT, Tiny TINYINT, Whole INTEGER, Single10 FLOAT(10),"
-    " Dbl DOUBLE, Money CURRENCY, Dec DECIMAL(20, 4), Flag BOOLEAN, Day DATETIME, Str STRING)";
+    " Dbl DOUBLE, Money CURRENCY, Dec DECIMAL(20, 4), Flag BOOLEAN, Day DATETIME, Str STRING, Sng SINGLE, U)";
 
 // Each test writes its file as another program would, then reads it
 // through the layer.
@@ -94,8 +94,12 @@ TEST_F(StoredValues, NumberColumnsReadWhatAnotherProgramStoredExactlyAndANumberR
     const std::vector<Case> cases = {
         {"Small", Stored::Int(40000), vbLong, 40000, 0, "", "beyond SMALLINT: not wrapped to -25536"},
         {"Small", Stored::Int(-32768), vbInteger, -32768, 0, "", "the end of the range keeps the Integer type"},
+        {"Small", Stored::Int(32768), vbLong, 32768, 0, "", "one past SMALLINT: not wrapped to -32768"},
+        {"Sng", Stored::Int(16777217), vbLong, 16777217, 0, "", "2^24 + 1, kept whole by SINGLE: no float holds it"},
         {"Tiny", Stored::Int(300), vbLong, 300, 0, "", "beyond TINYINT: not wrapped to 44"},
         {"Tiny", Stored::Int(255), vbByte, 255, 0, "", "within TINYINT: a Byte"},
+        {"Tiny", Stored::Int(256), vbLong, 256, 0, "", "one past a Byte: not wrapped to 0"},
+        {"Tiny", Stored::Int(-1), vbLong, -1, 0, "", "below a Byte: not wrapped to 255"},
         {"Small", Stored::Real(2.5), vbDouble, 0, 2.5, "", "a fraction in a SMALLINT column: not cut to 2"},
         {"Whole", Stored::Int(1700000000123LL), vbLongLong, 1700000000123LL, 0, "", "a time stamp in milliseconds"},
         {"Whole", Stored::Int(INT64_MAX), vbLongLong, INT64_MAX, 0, "", "the largest 64-bit value"},
@@ -103,6 +107,8 @@ TEST_F(StoredValues, NumberColumnsReadWhatAnotherProgramStoredExactlyAndANumberR
         {"Single10", Stored::Real(1e300), vbDouble, 0, 1e300, "", "beyond single precision: not infinite"},
         {"Money", Stored::Real(0.123456), vbDouble, 0, 0.123456, "", "more decimals than Currency: not 0.1235"},
         {"Money", Stored::Real(12.5), vbCurrency, 0, 12.5, "", "a Currency value keeps its type"},
+        {"Money", Stored::Int(922337203685478LL), vbLongLong, 922337203685478LL, 0, "",
+         "one past the largest whole Currency value: not a Currency beyond its range"},
         {"Dec", Stored::Int(9007199254740993LL), vbLongLong, 9007199254740993LL, 0, "", "2^53 + 1: no double holds it"},
         {"Dbl", Stored::Real(0.30000000000000004), vbDouble, 0, 0.30000000000000004, "", "all 17 digits"},
         {"Small", Stored::Text("12abc"), vbString, 0, 0, "12abc", "a text that starts with digits: not 12"},
@@ -115,6 +121,9 @@ TEST_F(StoredValues, NumberColumnsReadWhatAnotherProgramStoredExactlyAndANumberR
         {"Flag", Stored::Text("maybe"), vbString, 0, 0, "maybe", "a text that is no Yes/No"},
         {"Flag", Stored::Text("yes"), vbString, 0, 0, "yes", "a text in a Yes/No column, even \"yes\": not True"},
         {"Flag", Stored::Int(1), vbBoolean, -1, 0, "", "1 is True, as other programs write it"},
+        {"Flag", Stored::Real(0.5), vbBoolean, -1, 0, "", "a fraction is no 0: True too"},
+        {"Flag", Stored::Null(), vbBoolean, 0, 0, "", "a Null another program left: False, as a Yes/No field holds none"},
+        {"U", Stored::Text("02"), vbDouble, 0, 2.0, "", "a number stored as a text where no type is declared"},
         {"Flag", Stored::Blob("\x01"), vbByteArray, 0, 0, "\x01", "a blob that is no Yes/No"},
         {"Day", Stored::Blob("x"), vbByteArray, 0, 0, "x", "a blob that is no date"},
         // STRING is a text field here, but SQLite gives it number affinity: it keeps reals as reals.
@@ -145,6 +154,12 @@ TEST_F(StoredValues, NumberColumnsReadWhatAnotherProgramStoredExactlyAndANumberR
                 daotest::ErrorNumberOf([&] { (void)rs->Fields(c.column)->ValueAsDouble(x); }) == err::TypeMismatch;
             if (std::string(c.column) != "Str") { // a text field, whose texts may be numbers
                 EXPECT_EQ(failed, c.varType == vbString || c.varType == vbByteArray) << c.why;
+                // and gives the number stored, a whole number beyond 32 bits too
+                const bool whole = c.varType == vbByte || c.varType == vbInteger || c.varType == vbLong ||
+                                   c.varType == vbLongLong || c.varType == vbBoolean;
+                if (!failed) {
+                    EXPECT_EQ(x, whole ? static_cast<double>(c.whole) : c.real) << c.why;
+                }
             }
             const Variant v = rs->Fields(c.column)->Value();
             EXPECT_EQ(v.Type(), c.varType) << c.why;
@@ -388,6 +403,7 @@ TEST_F(StoredValues, AColumnWithoutADeclaredTypeIsATextFieldWhenAnyOfItsValuesIs
         {"(1), (2), ('a'), ('B'), (1.0), ('A')", dbText, "codes of both kinds, numbers first"},
         {"(1), ('12abc')", dbText, "a text that only begins with digits"},
         {"(1), ('NaN')", dbText, "NaN is no number the reader takes"},
+        {"(1), ('+5')", dbDouble, "a plus sign before the digits: the number 5"},
         {"(1), ('1e-400')", dbDouble, "a number below the smallest double: 0, as SQL and IsNumeric read it"},
         {"(1), ('-2.5E-999')", dbDouble, "a negative one: 0 too"},
     };
@@ -396,11 +412,13 @@ TEST_F(StoredValues, AColumnWithoutADeclaredTypeIsATextFieldWhenAnyOfItsValuesIs
         {
             vtest::OtherProgram other(path);
             other.Exec("DROP TABLE IF EXISTS Loose");
-            other.Exec("CREATE TABLE Loose (K INTEGER PRIMARY KEY, N)");
+            other.Exec("CREATE TABLE Loose (K INTEGER PRIMARY KEY, N, M)");
             other.Exec(std::string("INSERT INTO Loose (N) VALUES ") + c.values);
+            other.Exec("INSERT INTO Loose (M) VALUES ('m')"); // after them, a text in another column
         }
         db = DBEngine().OpenDatabase(path);
         EXPECT_EQ(db->TableDefs()("Loose")->Fields()("N")->Type(), c.type) << c.why;
+        EXPECT_EQ(db->TableDefs()("Loose")->Fields()("M")->Type(), dbText) << c.why;
         // A query reading the column types it as the table does.
         EXPECT_EQ(db->OpenRecordset("SELECT N FROM Loose", dbOpenSnapshot)->Fields("N")->Type(), c.type) << c.why;
         db->Close();
@@ -817,11 +835,19 @@ TEST_F(StoredValues, Latin1TextIsReadAsItsWordAndKeptAsStoredWhenAnotherFieldIsE
     rs->Fields("X")->SetValue(Variant(10.0));
     rs->Update();
     rs->Close();
+    // A text given in those bytes is written as the word it reads as, in
+    // UTF-8 (É is C3 89, é C3 A9), which other programs can read.
+    rs = db->OpenRecordset("SELECT * FROM Legacy WHERE K = 2", dbOpenDynaset);
+    rs->Edit();
+    rs->Fields("S")->SetValue(Variant(std::string("\xC9t\xE9")));
+    rs->Update();
+    rs->Close();
     db->Close();
     db.reset();
     vtest::OtherProgram other(tmp.file("latin1.db"));
     EXPECT_EQ(other.Text("SELECT hex(S) || hex(M) || hex(U) || ' ' || X FROM Legacy WHERE K = 1"),
               "C974E9C974E9C974E9 10.0");
+    EXPECT_EQ(other.Text("SELECT hex(S) FROM Legacy WHERE K = 2"), "C38974C3A9");
 }
 
 } // namespace

@@ -22,15 +22,16 @@ namespace {
 
 // The same four records in both files: Active True, False, False (a Null
 // in the other program's file), True; Member True, True, False, False;
-// Score, a Long, 1, -1, 0, 1. Cards: Valid True (K 1) and False (K 2, a Null
-// in the other program's file). Tallies: Active, a Long, 1 (K 1) and -1 (K 4).
+// Score, a Long (a TINYINT, a number and no Yes/No, in the other program's
+// file), 1, -1, 0, 1. Cards: Valid True (K 1) and False (K 2, a Null in the
+// other program's file). Tallies: Active, a Long, 1 (K 1) and -1 (K 4).
 class YesNoInUserSql : public daotest::FreshEngine {
 protected:
     void SetUp() override {
         FreshEngine::SetUp();
         {
             vtest::OtherProgram other(tmp.file("theirs.db"));
-            other.Exec("CREATE TABLE Members (K INTEGER PRIMARY KEY, Active BOOLEAN, Member BIT, Score INTEGER);"
+            other.Exec("CREATE TABLE Members (K INTEGER PRIMARY KEY, Active BOOLEAN, Member BIT, Score TINYINT);"
                        "INSERT INTO Members VALUES (1, 1, 1, 1), (2, 0, 1, -1), (3, NULL, 0, 0), (4, 1, 0, 1);"
                        "CREATE TABLE Cards (K INTEGER PRIMARY KEY, Valid YESNO);"
                        "INSERT INTO Cards VALUES (1, 1), (2, NULL);"

@@ -882,7 +882,7 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
         std::function<std::vector<double>(int)> x; // the X values of record k
         std::string named;                       // the regressor named as dependent (empty: any of `involved`)
         std::vector<std::string> involved;       // every regressor the text names (empty: solved)
-        bool nearly = false;                     // refused as nearly one (`involved` unused)
+        bool nearly = false;                     // refused as nearly one
     } cases[] = {
         {"X2 = 2·X1 and X3 = 3·X1: two remain, the first in order is named",
          [&](int k) { return std::vector<double>{double(s[k]), 2.0 * s[k], 3.0 * s[k], double(t[k])}; }, "X2",
@@ -903,6 +903,15 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
              return std::vector<double>{double(s[k]), double(u[k]), x3, double(t[k] * u[k])};
          },
          "", {"X3"}, true},
+        // t on 1, X1, X2 and X4 over the 16 records has the exact partial
+        // coefficients −5/13, 1/13 and 4/13 (normal equations in fractions),
+        // so X4's share, 2^-20·4/13 ≈ 3e-7 of X1's, is named beside them.
+        {"X3 = X1 + X2 + 2^-20·t: too near for 9 digits, and what it is nearly made of is named",
+         [&](int k) {
+             const double x3 = s[k] + u[k] + std::ldexp(t[k], -20);
+             return std::vector<double>{double(s[k]), double(u[k]), x3, double(t[k] * u[k])};
+         },
+         "X3", {"X1", "X2", "X3", "X4"}, true},
         {"X3 = X1 + X2 + 2^-12·t: a true part, fitted",
          [&](int k) {
              return std::vector<double>{double(s[k]), double(u[k]), s[k] + u[k] + e * t[k], double(t[k] * u[k])};
@@ -949,7 +958,14 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
             EXPECT_EQ(said.rfind("The multiple regression of Y cannot be computed", 0), 0u) << said;
             EXPECT_NE(said.find(" nearly "), std::string::npos) << said;
             EXPECT_EQ(said.find(" is a linear combination of "), std::string::npos) << said;
-            EXPECT_EQ(said.find("X4"), std::string::npos) << said;
+            if (!c.named.empty()) {
+                EXPECT_EQ(said.find(c.named + " is nearly "), said.find(": ") + 2) << said;
+            }
+            // The regressors the text names, and no other.
+            std::vector<std::string> named;
+            for (const char* x : {"X1", "X2", "X3", "X4"})
+                if (said.find(x) != std::string::npos) named.push_back(x);
+            EXPECT_EQ(named, c.involved) << said;
             continue;
         }
         const std::string combination = " is a linear combination of ";

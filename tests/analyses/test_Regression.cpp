@@ -1050,3 +1050,41 @@ TEST_F(RegressionTest, SumsOfSquaresBeyondADoubleAreLeftNullNotFailingTheFit) {
         EXPECT_TRUE(r.IsNull(column)) << column;
     EXPECT_EQ(r.Num("Residual_DF"), 4.0);
 }
+
+// Equal weights leave a fit's coefficients and R² those of the records
+// unweighted, and multiply its sums of squares by the weight. A polynomial
+// whose weights add to more than about 1e154 was refused ("its sums of
+// squares overflow the numbers of the machine") where the straight line of
+// the same records was fitted: the square of a weighted sum overflowed
+// before its division by the total weight.
+TEST_F(RegressionTest, PolynomialOfHeavilyWeightedRecordsIsFittedNotRefusedAsOverflowing) {
+    const std::vector<long long> x = {1, 2, 3, 4}, y = {2, 5, 4, 8};
+    const struct {
+        std::int16_t order;
+        double w;
+        const char* why;
+    } cases[] = {{1, 1e300, "a straight line, weights 1e300"},
+                 {2, 1e300, "a quadratic, weights 1e300"},
+                 {2, 1e160, "a quadratic, weights 1e160 (their sum squared near 1e321)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (TableExists("Data")) db->TableDefs().Delete("Data");
+        std::vector<Row> data;
+        std::vector<std::vector<Q>> X;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            data.push_back({num(x[i]), num(y[i]), Variant(c.w)});
+            X.push_back(c.order == 1 ? std::vector<Q>{Q(x[i])} : std::vector<Q>{Q(x[i]), Q(x[i] * x[i])});
+        }
+        MakeData({"X1", "Y", "W"}, data);
+        StatusTexts status;
+        const auto rows = RunAndRead(RegressionOf("P", {{"X1", "X"}, {"Y", "Y"}, {"W", "W"}}, c.order), &status);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(status.Refusals().empty()) << status.Refusals().front();
+        const ExactFit F = exactFit(X, qs(y));
+        for (int j = 0; j <= c.order; ++j)
+            EXPECT_TRUE(AgreesTo(F.b[static_cast<std::size_t>(j)].D(), rows[0].Num(CoefColumn("P", "Coef", j)), 12)) << j;
+        EXPECT_TRUE(AgreesTo(1 - F.sse.D() / F.sst.D(), rows[0].Num("R-Square"), 12));
+        EXPECT_TRUE(AgreesTo(F.sst.D() * c.w, rows[0].Num("Total_SS"), 12));
+        EXPECT_TRUE(AgreesTo(F.sse.D() * c.w, rows[0].Num("Residual_SS"), 12));
+    }
+}

@@ -196,7 +196,8 @@ void checkRow(const OutRow& r, const ExactFit& F, const std::string& kind, const
     const struct {
         const char* column;
         double value; // of the integers
-    } sums[] = {{"Regression_SS", sst - sse}, {"Residual_SS", sse}, {"Total_SS", sst}, {"Residual_MS", sse / df}};
+    } sums[] = {{"Regression_SS", sst - sse}, {"Residual_SS", sse},          {"Total_SS", sst},
+                {"Regression_MS", (sst - sse) / p}, {"Residual_MS", sse / df}};
     for (const auto& s : sums) {
         if (eY < 0) {
             EXPECT_EQ(r.Num(s.column), 0.0) << s.column; // about 1e-600

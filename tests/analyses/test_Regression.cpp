@@ -188,7 +188,13 @@ void checkRow(const OutRow& r, const ExactFit& F, const std::string& kind, const
     const double r2 = 1 - sse / sst, n = F.n.D();
     EXPECT_TRUE(AgreesTo(r2, r.Num("R-Square"), 12));
     EXPECT_TRUE(AgreesTo(std::sqrt(r2), r.Num("Multiple_R"), 12));
-    EXPECT_TRUE(AgreesTo(r2 - (1 - r2) * p / (n - p - 1), r.Num("Adj_R-Square"), 12));
+    // Adjusted R² divides by n − p − 1: with n = p + 1 (a fit through the
+    // origin, df = 1) it has no value.
+    if (n > p + 1) {
+        EXPECT_TRUE(AgreesTo(r2 - (1 - r2) * p / (n - p - 1), r.Num("Adj_R-Square"), 12));
+    } else {
+        EXPECT_TRUE(r.IsNull("Adj_R-Square"));
+    }
     EXPECT_TRUE(AgreesTo(std::sqrt(sse / df) * pow10(eY), r.Num("StdError_of_Estimate"), 12));
     EXPECT_EQ(r.Num("Regression_DF"), p);
     EXPECT_EQ(r.Num("Residual_DF"), df);
@@ -407,6 +413,29 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
         {"quadratic with intercept", "P", true, powers},
         {"quadratic through the origin", "P", false, powers},
     };
+    // Through the origin, the first p + 1 records (weight 1): df = 1.
+    for (const Case& c : {Case{"one record more than regressors: multiple", "M", false, {}},
+                          Case{"one record more than regressors: quadratic", "P", false, {}},
+                          Case{"one record more than regressors: straight line", "S", false, {}}}) {
+        const std::size_t n = c.kind == "S" ? 2 : 3;
+        if (TableExists("Few")) db->TableDefs().Delete("Few");
+        std::vector<Row> few;
+        std::vector<std::vector<Q>> X;
+        for (std::size_t i = 0; i < n; ++i) {
+            few.push_back({num(x1[i]), num(x2[i]), num(y[i])});
+            X.push_back(c.kind == "S"   ? std::vector<Q>{Q(x1[i])}
+                        : c.kind == "M" ? both[i]
+                                        : powers[i]);
+        }
+        MakeData({"X1", "X2", "Y"}, few, "Few");
+        RegressionSpec r = RegressionOf(c.kind, xy(c.kind));
+        r.yint = false;
+        r.table = "Few";
+        auto rows = RunAndRead(r);
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        const std::vector<Q> all = qs(y), ys(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        checkRow(rows[0], exactFit(X, ys, std::vector<Q>(n, Q(1)), false), c.kind, {"X1", "X2"}, c.what);
+    }
     for (const Case& c : cases) {
         RegressionSpec r = RegressionOf(c.kind, xy(c.kind, {{"W", "W"}}));
         r.yint = c.yint;

@@ -413,7 +413,8 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
         {"quadratic with intercept", "P", true, powers},
         {"quadratic through the origin", "P", false, powers},
     };
-    // Through the origin, the first p + 1 records (weight 1): df = 1.
+    // Through the origin, the first p + 1 records (weight 1): df = 1; and
+    // their residual rows, whose fitted values have no origin but 0.
     for (const Case& c : {Case{"one record more than regressors: multiple", "M", false, {}},
                           Case{"one record more than regressors: quadratic", "P", false, {}},
                           Case{"one record more than regressors: straight line", "S", false, {}}}) {
@@ -428,13 +429,18 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
                                         : powers[i]);
         }
         MakeData({"X1", "X2", "Y"}, few, "Few");
-        RegressionSpec r = RegressionOf(c.kind, xy(c.kind));
+        RegressionSpec r = RegressionOf(c.kind, xy(c.kind), 2, "Resid");
         r.yint = false;
         r.table = "Few";
         auto rows = RunAndRead(r);
         ASSERT_EQ(rows.size(), 1u) << c.what;
         const std::vector<Q> all = qs(y), ys(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
-        checkRow(rows[0], exactFit(X, ys, std::vector<Q>(n, Q(1)), false), c.kind, {"X1", "X2"}, c.what);
+        const ExactFit F = exactFit(X, ys, std::vector<Q>(n, Q(1)), false);
+        checkRow(rows[0], F, c.kind, {"X1", "X2"}, c.what);
+        const auto res = ReadTable("Resid");
+        ASSERT_EQ(res.size(), n) << c.what;
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(AgreesTo(F.fitted(X[i]).D(), res[i].Num("Estimated_Y"), 12)) << c.what << " " << i;
     }
     for (const Case& c : cases) {
         RegressionSpec r = RegressionOf(c.kind, xy(c.kind, {{"W", "W"}}));

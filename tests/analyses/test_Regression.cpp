@@ -555,6 +555,29 @@ TEST_F(RegressionTest, PerfectFitLeavesTItsProbabilityAndPartialFNull) {
     EXPECT_EQ(ci.at(0).Num("X1_95%_CI_Low"), ci.at(0).Num("Coef_of_X1: X1"));
 }
 
+// A fit that explains nothing: Y = 1 3 3 1 is orthogonal to X1 = 1 2 3 4 and
+// X2 = 2 1 2 1 about their means (Σ(x − x̄)(y − ȳ) = 0 by hand), so every
+// slope and R² are 0. The straight line writes Multiple_R = √0 = 0; the
+// multiple regression writes it only for R² > 0, and leaves it Null.
+TEST_F(RegressionTest, MultipleROfAFitExplainingNothingIsZeroForAStraightLineAndNullForSeveralX) {
+    MakeData({"X1", "X2", "Y"}, {{num(1), num(2), num(1)}, {num(2), num(1), num(3)}, {num(3), num(2), num(3)},
+                                 {num(4), num(1), num(1)}});
+    const struct {
+        const char* kind;
+        bool multipleR; // written (as 0)
+    } cases[] = {{"S", true}, {"M", false}};
+    for (const auto& c : cases) {
+        auto rows = RunAndRead(RegressionOf(c.kind, xy(c.kind)));
+        ASSERT_EQ(rows.size(), 1u) << c.kind;
+        EXPECT_EQ(rows[0].Num("R-Square"), 0.0) << c.kind;
+        EXPECT_EQ(rows[0].Num(CoefColumn(c.kind, "Coef", 1, "X1")), 0.0) << c.kind;
+        EXPECT_EQ(!rows[0].IsNull("Multiple_R"), c.multipleR) << c.kind;
+        if (c.multipleR) {
+            EXPECT_EQ(rows[0].Num("Multiple_R"), 0.0) << c.kind;
+        }
+    }
+}
+
 // Confidence intervals and partial F of a direct call with a confidence level.
 TEST_F(RegressionTest, ConfidenceIntervalsAndPartialF) {
     const std::vector<long long> x1 = {1, 2, 3, 4, 5, 6, 7}, x2 = {2, 1, 4, 3, 6, 5, 9}, y = {3, 4, 8, 7, 12, 10, 15};

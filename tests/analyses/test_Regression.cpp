@@ -396,6 +396,8 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
     const std::vector<long long> w = {1, 2, 1, 1, 3, 1, 2, 1};
     std::vector<Row> data;
     for (std::size_t i = 0; i < y.size(); ++i) data.push_back({num(x1[i]), num(x2[i]), num(y[i]), num(w[i])});
+    // A record without X1 enters no fit (Y = 100 would move every one).
+    data.push_back({Variant::Null(), num(5), num(100), num(2)});
     MakeData({"X1", "X2", "Y", "W"}, data);
     std::vector<std::vector<Q>> both, powers;
     for (std::size_t i = 0; i < y.size(); ++i) {

@@ -944,6 +944,7 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
         std::string named;                       // the regressor named as dependent (empty: any of `involved`)
         std::vector<std::string> involved;       // every regressor the text names (empty: solved)
         bool nearly = false;                     // refused as nearly one
+        const char* kappa = nullptr;             // the condition number the text gives
     } cases[] = {
         {"X2 = 2·X1 and X3 = 3·X1: two remain, the first in order is named",
          [&](int k) { return std::vector<double>{double(s[k]), 2.0 * s[k], 3.0 * s[k], double(t[k])}; }, "X2",
@@ -967,12 +968,15 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
         // t on 1, X1, X2 and X4 over the 16 records has the exact partial
         // coefficients −5/13, 1/13 and 4/13 (normal equations in fractions),
         // so X4's share, 2^-20·4/13 ≈ 3e-7 of X1's, is named beside them.
+        // The condition number ‖Ĉ‖₁‖Ĉ⁻¹‖₁ of the centred sums scaled to unit
+        // diagonal, 1.828e14, worked out with 50-digit arithmetic (mpmath)
+        // from the exact inverse of the sums in fractions.
         {"X3 = X1 + X2 + 2^-20·t: too near for 9 digits, and what it is nearly made of is named",
          [&](int k) {
              const double x3 = s[k] + u[k] + std::ldexp(t[k], -20);
              return std::vector<double>{double(s[k]), double(u[k]), x3, double(t[k] * u[k])};
          },
-         "X3", {"X1", "X2", "X3", "X4"}, true},
+         "X3", {"X1", "X2", "X3", "X4"}, true, "1.83e+14"},
         {"X3 = X1 + X2 + 2^-12·t: a true part, fitted",
          [&](int k) {
              return std::vector<double>{double(s[k]), double(u[k]), s[k] + u[k] + e * t[k], double(t[k] * u[k])};
@@ -1027,6 +1031,9 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
             for (const char* x : {"X1", "X2", "X3", "X4"})
                 if (said.find(x) != std::string::npos) named.push_back(x);
             EXPECT_EQ(named, c.involved) << said;
+            if (c.kappa) {
+                EXPECT_NE(said.find("condition number " + std::string(c.kappa) + ")"), std::string::npos) << said;
+            }
             continue;
         }
         const std::string combination = " is a linear combination of ";

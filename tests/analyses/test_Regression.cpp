@@ -319,8 +319,9 @@ TEST_F(RegressionTest, StraightLinesByGroupAndFieldAgreeWithExactArithmetic) {
 // A group's records wait for its fit in memory, and a large group's in the
 // work database, between small groups held in memory: every residual row
 // must still carry its own group's record and the fit of that group. Run
-// with every group in memory, and with groups of more than five usable
-// records through the work table ("b" and "d").
+// with every group in memory, with groups of more than five usable records
+// through the work table ("b" and "d"), and with those of more than 100 ("b"
+// and "d" again, in batches larger than a row of the table).
 TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRecords) {
     const struct Group {
         const char* name;
@@ -331,12 +332,12 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
     std::vector<Row> data;
     for (long long g = 0; g < 5; ++g)
         for (long long k = 1; k <= groups[g].records; ++k)
-            data.push_back({Variant(groups[g].name), num(1000 * g + k), num(yOf(g, 1000 * g + k))});
+            data.push_back({Variant(groups[g].name), num(1000 * g + k), num(yOf(g, 1000 * g + k)), num(k % 3)});
     // Stored interleaved, so that the groups come together only in the sorted reading.
     std::vector<Row> mixed;
     for (std::size_t step = 0; step < 7; ++step)
         for (std::size_t i = step; i < data.size(); i += 7) mixed.push_back(data[i]);
-    MakeData({"G", "X", "Y"}, mixed);
+    MakeData({"G", "X", "Y", "X2"}, mixed);
 
     // Each group's line by the closed form of least squares, in whole numbers.
     std::vector<Q> b0(5), b1(5);
@@ -350,7 +351,7 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
         b0[g] = (Q(sy) - b1[g] * Q(sx)) / Q(n);
     }
 
-    for (std::size_t limit : {std::size_t{0}, std::size_t{5}}) {
+    for (std::size_t limit : {std::size_t{0}, std::size_t{5}, std::size_t{100}}) {
         SCOPED_TRACE("records held in memory: " + std::to_string(limit));
         SpoolLimit spool(limit);
         RegressionSpec r;
@@ -382,6 +383,23 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
             std::sort(xs.begin(), xs.end());
             for (long long k = 0; k < groups[g].records; ++k)
                 ASSERT_EQ(xs[static_cast<std::size_t>(k)], 1000 * g + k + 1);
+        }
+
+        // The multiple regression on X and X2 = k mod 3 keeps wider records
+        // (weight, Y, and each X with its flag: six numbers, which do not
+        // divide a row of the table): each comes back once, with its own
+        // values. Groups "a" and "e" (three records, df = 0) have no fit and
+        // no residual rows.
+        RegressionSpec m = RegressionOf("M", {{"G", "G"}, {"X", "X"}, {"X2", "X"}, {"Y", "Y"}}, 2, "Resid");
+        RunAndRead(m);
+        auto resM = ReadTable("Resid");
+        ASSERT_EQ(resM.size(), 400u + 4 + 1234);
+        std::map<long long, int> seen;
+        for (const auto& row : resM) {
+            const long long x = static_cast<long long>(row.Num("X1:X")), g = row["G"].ToString()[0] - 'a';
+            EXPECT_EQ(row.Num("X2:X2"), (x - 1000 * g) % 3) << x;
+            EXPECT_EQ(row.Num("Y:Y"), yOf(g, x)) << x;
+            EXPECT_EQ(++seen[g * 100000 + x], 1) << x;
         }
     }
 }

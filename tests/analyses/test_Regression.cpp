@@ -321,12 +321,14 @@ TEST_F(RegressionTest, StraightLinesByGroupAndFieldAgreeWithExactArithmetic) {
 // must still carry its own group's record and the fit of that group. Run
 // with every group in memory, with groups of more than five usable records
 // through the work table ("b" and "d"), and with those of more than 100 ("b"
-// and "d" again, in batches larger than a row of the table).
+// and "d" again, in batches larger than a row of the table). Five at a time,
+// "d" fills more than 500 rows of the table, which is then dropped, not
+// emptied, before "e".
 TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRecords) {
     const struct Group {
         const char* name;
         long long records;
-    } groups[] = {{"a", 3}, {"b", 400}, {"c", 4}, {"d", 1234}, {"e", 3}};
+    } groups[] = {{"a", 3}, {"b", 400}, {"c", 4}, {"d", 2600}, {"e", 3}};
     // In group g (0-based): x = 1000·g + k, y = (g + 2)·x + g + (1 for odd k, else -1).
     auto yOf = [](long long g, long long x) { return (g + 2) * x + g + ((x - 1000 * g) % 2 ? 1 : -1); };
     std::vector<Row> data;
@@ -393,7 +395,7 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
         RegressionSpec m = RegressionOf("M", {{"G", "G"}, {"X", "X"}, {"X2", "X"}, {"Y", "Y"}}, 2, "Resid");
         RunAndRead(m);
         auto resM = ReadTable("Resid");
-        ASSERT_EQ(resM.size(), 400u + 4 + 1234);
+        ASSERT_EQ(resM.size(), 400u + 4 + 2600);
         std::map<long long, int> seen;
         for (const auto& row : resM) {
             const long long x = static_cast<long long>(row.Num("X1:X")), g = row["G"].ToString()[0] - 'a';

@@ -93,19 +93,22 @@ RegressionRun::FitModel CRegressPoly::ModelOf(const PowerSums& ps) const {
     for (std::size_t i = 1; i <= K; ++i) {
         for (std::size_t j = 1; j <= K; ++j) {
             DD s = ps.ScaledZ(static_cast<int>(i + j));
-            if (yint) s -= ps.ScaledZ(static_cast<int>(i)) * ps.ScaledZ(static_cast<int>(j)) / n;
+            // Divided by n before the product: the square of a weighted sum
+            // lies beyond a double for weights adding to more than 1e154.
+            if (yint) s -= ps.ScaledZ(static_cast<int>(i)) * (ps.ScaledZ(static_cast<int>(j)) / n);
             M.G[(i - 1) * K + j - 1] = s;
         }
         // Without an intercept y' = y (b = 0); with one the y origin drops out.
         DD s = ps.ScaledZY(static_cast<int>(i));
-        if (yint) s -= ps.ScaledZ(static_cast<int>(i)) * ps.ScaledZY(0) / n;
+        if (yint) s -= ps.ScaledZ(static_cast<int>(i)) * (ps.ScaledZY(0) / n);
         M.g[i - 1] = s;
         const double used = M.G[(i - 1) * K + i - 1].ToDouble();
         const double about = ps.ScaledZ(static_cast<int>(2 * i)).ToDouble();
         if (used > 0 && about > used) M.rho[i - 1] = about / used;
     }
-    // (Σw·y')²/n as Σw·y'·(Σw·y'/n), never above Σw·y'²: Y far to one side
-    // of its first value squares Σw·y' beyond a double.
+    // (Σw·y')²/n as Σw·y'·(Σw·y'/n), never above Σw·y'², as above: heavy
+    // weights, or Y far to one side of its first value, square Σw·y' beyond
+    // a double.
     M.gyy = yint ? ps.ScaledYY() - ps.ScaledZY(0) * (ps.ScaledZY(0) / n) : ps.ScaledYY();
     M.ssy = M.gyy.ToDouble();
     if (M.gyy.hi > 0 && ps.ScaledYY().ToDouble() > M.ssy) M.rho[K] = ps.ScaledYY().ToDouble() / M.ssy;

@@ -188,7 +188,13 @@ void checkRow(const OutRow& r, const ExactFit& F, const std::string& kind, const
     const double r2 = 1 - sse / sst, n = F.n.D();
     EXPECT_TRUE(AgreesTo(r2, r.Num("R-Square"), 12));
     EXPECT_TRUE(AgreesTo(std::sqrt(r2), r.Num("Multiple_R"), 12));
-    EXPECT_TRUE(AgreesTo(r2 - (1 - r2) * p / (n - p - 1), r.Num("Adj_R-Square"), 12));
+    // Adjusted R² divides by n − p − 1: with n = p + 1 (a fit through the
+    // origin, df = 1) it has no value.
+    if (n > p + 1) {
+        EXPECT_TRUE(AgreesTo(r2 - (1 - r2) * p / (n - p - 1), r.Num("Adj_R-Square"), 12));
+    } else {
+        EXPECT_TRUE(r.IsNull("Adj_R-Square"));
+    }
     EXPECT_TRUE(AgreesTo(std::sqrt(sse / df) * pow10(eY), r.Num("StdError_of_Estimate"), 12));
     EXPECT_EQ(r.Num("Regression_DF"), p);
     EXPECT_EQ(r.Num("Residual_DF"), df);
@@ -196,7 +202,8 @@ void checkRow(const OutRow& r, const ExactFit& F, const std::string& kind, const
     const struct {
         const char* column;
         double value; // of the integers
-    } sums[] = {{"Regression_SS", sst - sse}, {"Residual_SS", sse}, {"Total_SS", sst}, {"Residual_MS", sse / df}};
+    } sums[] = {{"Regression_SS", sst - sse}, {"Residual_SS", sse},          {"Total_SS", sst},
+                {"Regression_MS", (sst - sse) / p}, {"Residual_MS", sse / df}};
     for (const auto& s : sums) {
         if (eY < 0) {
             EXPECT_EQ(r.Num(s.column), 0.0) << s.column; // about 1e-600
@@ -312,24 +319,27 @@ TEST_F(RegressionTest, StraightLinesByGroupAndFieldAgreeWithExactArithmetic) {
 // A group's records wait for its fit in memory, and a large group's in the
 // work database, between small groups held in memory: every residual row
 // must still carry its own group's record and the fit of that group. Run
-// with every group in memory, and with groups of more than five usable
-// records through the work table ("b" and "d").
+// with every group in memory, with groups of more than five usable records
+// through the work table ("b" and "d"), and with those of more than 100 ("b"
+// and "d" again, in batches larger than a row of the table). Five at a time,
+// "d" fills more than 500 rows of the table, which is then dropped, not
+// emptied, before "e".
 TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRecords) {
     const struct Group {
         const char* name;
         long long records;
-    } groups[] = {{"a", 3}, {"b", 400}, {"c", 4}, {"d", 1234}, {"e", 3}};
+    } groups[] = {{"a", 3}, {"b", 400}, {"c", 4}, {"d", 2600}, {"e", 3}};
     // In group g (0-based): x = 1000·g + k, y = (g + 2)·x + g + (1 for odd k, else -1).
     auto yOf = [](long long g, long long x) { return (g + 2) * x + g + ((x - 1000 * g) % 2 ? 1 : -1); };
     std::vector<Row> data;
     for (long long g = 0; g < 5; ++g)
         for (long long k = 1; k <= groups[g].records; ++k)
-            data.push_back({Variant(groups[g].name), num(1000 * g + k), num(yOf(g, 1000 * g + k))});
+            data.push_back({Variant(groups[g].name), num(1000 * g + k), num(yOf(g, 1000 * g + k)), num(k % 3)});
     // Stored interleaved, so that the groups come together only in the sorted reading.
     std::vector<Row> mixed;
     for (std::size_t step = 0; step < 7; ++step)
         for (std::size_t i = step; i < data.size(); i += 7) mixed.push_back(data[i]);
-    MakeData({"G", "X", "Y"}, mixed);
+    MakeData({"G", "X", "Y", "X2"}, mixed);
 
     // Each group's line by the closed form of least squares, in whole numbers.
     std::vector<Q> b0(5), b1(5);
@@ -343,7 +353,7 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
         b0[g] = (Q(sy) - b1[g] * Q(sx)) / Q(n);
     }
 
-    for (std::size_t limit : {std::size_t{0}, std::size_t{5}}) {
+    for (std::size_t limit : {std::size_t{0}, std::size_t{5}, std::size_t{100}}) {
         SCOPED_TRACE("records held in memory: " + std::to_string(limit));
         SpoolLimit spool(limit);
         RegressionSpec r;
@@ -376,6 +386,23 @@ TEST_F(RegressionTest, ResidualsOfGroupsKeptInTheWorkDatabaseComeFromTheirOwnRec
             for (long long k = 0; k < groups[g].records; ++k)
                 ASSERT_EQ(xs[static_cast<std::size_t>(k)], 1000 * g + k + 1);
         }
+
+        // The multiple regression on X and X2 = k mod 3 keeps wider records
+        // (weight, Y, and each X with its flag: six numbers, which do not
+        // divide a row of the table): each comes back once, with its own
+        // values. Groups "a" and "e" (three records, df = 0) have no fit and
+        // no residual rows.
+        RegressionSpec m = RegressionOf("M", {{"G", "G"}, {"X", "X"}, {"X2", "X"}, {"Y", "Y"}}, 2, "Resid");
+        RunAndRead(m);
+        auto resM = ReadTable("Resid");
+        ASSERT_EQ(resM.size(), 400u + 4 + 2600);
+        std::map<long long, int> seen;
+        for (const auto& row : resM) {
+            const long long x = static_cast<long long>(row.Num("X1:X")), g = row["G"].ToString()[0] - 'a';
+            EXPECT_EQ(row.Num("X2:X2"), (x - 1000 * g) % 3) << x;
+            EXPECT_EQ(row.Num("Y:Y"), yOf(g, x)) << x;
+            EXPECT_EQ(++seen[g * 100000 + x], 1) << x;
+        }
     }
 }
 
@@ -389,6 +416,8 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
     const std::vector<long long> w = {1, 2, 1, 1, 3, 1, 2, 1};
     std::vector<Row> data;
     for (std::size_t i = 0; i < y.size(); ++i) data.push_back({num(x1[i]), num(x2[i]), num(y[i]), num(w[i])});
+    // A record without X1 enters no fit (Y = 100 would move every one).
+    data.push_back({Variant::Null(), num(5), num(100), num(2)});
     MakeData({"X1", "X2", "Y", "W"}, data);
     std::vector<std::vector<Q>> both, powers;
     for (std::size_t i = 0; i < y.size(); ++i) {
@@ -406,6 +435,35 @@ TEST_F(RegressionTest, MultipleAndPolynomialFitsAgreeWithExactArithmetic) {
         {"quadratic with intercept", "P", true, powers},
         {"quadratic through the origin", "P", false, powers},
     };
+    // Through the origin, the first p + 1 records (weight 1): df = 1; and
+    // their residual rows, whose fitted values have no origin but 0.
+    for (const Case& c : {Case{"one record more than regressors: multiple", "M", false, {}},
+                          Case{"one record more than regressors: quadratic", "P", false, {}},
+                          Case{"one record more than regressors: straight line", "S", false, {}}}) {
+        const std::size_t n = c.kind == "S" ? 2 : 3;
+        if (TableExists("Few")) db->TableDefs().Delete("Few");
+        std::vector<Row> few;
+        std::vector<std::vector<Q>> X;
+        for (std::size_t i = 0; i < n; ++i) {
+            few.push_back({num(x1[i]), num(x2[i]), num(y[i])});
+            X.push_back(c.kind == "S"   ? std::vector<Q>{Q(x1[i])}
+                        : c.kind == "M" ? both[i]
+                                        : powers[i]);
+        }
+        MakeData({"X1", "X2", "Y"}, few, "Few");
+        RegressionSpec r = RegressionOf(c.kind, xy(c.kind), 2, "Resid");
+        r.yint = false;
+        r.table = "Few";
+        auto rows = RunAndRead(r);
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        const std::vector<Q> all = qs(y), ys(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+        const ExactFit F = exactFit(X, ys, std::vector<Q>(n, Q(1)), false);
+        checkRow(rows[0], F, c.kind, {"X1", "X2"}, c.what);
+        const auto res = ReadTable("Resid");
+        ASSERT_EQ(res.size(), n) << c.what;
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_TRUE(AgreesTo(F.fitted(X[i]).D(), res[i].Num("Estimated_Y"), 12)) << c.what << " " << i;
+    }
     for (const Case& c : cases) {
         RegressionSpec r = RegressionOf(c.kind, xy(c.kind, {{"W", "W"}}));
         r.yint = c.yint;
@@ -517,6 +575,29 @@ TEST_F(RegressionTest, PerfectFitLeavesTItsProbabilityAndPartialFNull) {
     auto ci = ReadTable("CI");
     for (const char* col : {"Y-Int_PartialF", "X1_PartialF", "X2_PartialF"}) EXPECT_TRUE(ci.at(0).IsNull(col)) << col;
     EXPECT_EQ(ci.at(0).Num("X1_95%_CI_Low"), ci.at(0).Num("Coef_of_X1: X1"));
+}
+
+// A fit that explains nothing: Y = 1 3 3 1 is orthogonal to X1 = 1 2 3 4 and
+// X2 = 2 1 2 1 about their means (Σ(x − x̄)(y − ȳ) = 0 by hand), so every
+// slope and R² are 0. The straight line writes Multiple_R = √0 = 0; the
+// multiple regression writes it only for R² > 0, and leaves it Null.
+TEST_F(RegressionTest, MultipleROfAFitExplainingNothingIsZeroForAStraightLineAndNullForSeveralX) {
+    MakeData({"X1", "X2", "Y"}, {{num(1), num(2), num(1)}, {num(2), num(1), num(3)}, {num(3), num(2), num(3)},
+                                 {num(4), num(1), num(1)}});
+    const struct {
+        const char* kind;
+        bool multipleR; // written (as 0)
+    } cases[] = {{"S", true}, {"M", false}};
+    for (const auto& c : cases) {
+        auto rows = RunAndRead(RegressionOf(c.kind, xy(c.kind)));
+        ASSERT_EQ(rows.size(), 1u) << c.kind;
+        EXPECT_EQ(rows[0].Num("R-Square"), 0.0) << c.kind;
+        EXPECT_EQ(rows[0].Num(CoefColumn(c.kind, "Coef", 1, "X1")), 0.0) << c.kind;
+        EXPECT_EQ(!rows[0].IsNull("Multiple_R"), c.multipleR) << c.kind;
+        if (c.multipleR) {
+            EXPECT_EQ(rows[0].Num("Multiple_R"), 0.0) << c.kind;
+        }
+    }
 }
 
 // Confidence intervals and partial F of a direct call with a confidence level.
@@ -904,7 +985,8 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
         std::function<std::vector<double>(int)> x; // the X values of record k
         std::string named;                       // the regressor named as dependent (empty: any of `involved`)
         std::vector<std::string> involved;       // every regressor the text names (empty: solved)
-        bool nearly = false;                     // refused as nearly one (`involved` unused)
+        bool nearly = false;                     // refused as nearly one
+        const char* kappa = nullptr;             // the condition number the text gives
     } cases[] = {
         {"X2 = 2·X1 and X3 = 3·X1: two remain, the first in order is named",
          [&](int k) { return std::vector<double>{double(s[k]), 2.0 * s[k], 3.0 * s[k], double(t[k])}; }, "X2",
@@ -925,6 +1007,18 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
              return std::vector<double>{double(s[k]), double(u[k]), x3, double(t[k] * u[k])};
          },
          "", {"X3"}, true},
+        // t on 1, X1, X2 and X4 over the 16 records has the exact partial
+        // coefficients −5/13, 1/13 and 4/13 (normal equations in fractions),
+        // so X4's share, 2^-20·4/13 ≈ 3e-7 of X1's, is named beside them.
+        // The condition number ‖Ĉ‖₁‖Ĉ⁻¹‖₁ of the centred sums scaled to unit
+        // diagonal, 1.828e14, worked out with 50-digit arithmetic (mpmath)
+        // from the exact inverse of the sums in fractions.
+        {"X3 = X1 + X2 + 2^-20·t: too near for 9 digits, and what it is nearly made of is named",
+         [&](int k) {
+             const double x3 = s[k] + u[k] + std::ldexp(t[k], -20);
+             return std::vector<double>{double(s[k]), double(u[k]), x3, double(t[k] * u[k])};
+         },
+         "X3", {"X1", "X2", "X3", "X4"}, true, "1.83e+14"},
         {"X3 = X1 + X2 + 2^-12·t: a true part, fitted",
          [&](int k) {
              return std::vector<double>{double(s[k]), double(u[k]), s[k] + u[k] + e * t[k], double(t[k] * u[k])};
@@ -971,7 +1065,17 @@ TEST_F(RegressionTest, CollinearityNamesTheRegressorAndItsCombination) {
             EXPECT_EQ(said.rfind("The multiple regression of Y cannot be computed", 0), 0u) << said;
             EXPECT_NE(said.find(" nearly "), std::string::npos) << said;
             EXPECT_EQ(said.find(" is a linear combination of "), std::string::npos) << said;
-            EXPECT_EQ(said.find("X4"), std::string::npos) << said;
+            if (!c.named.empty()) {
+                EXPECT_EQ(said.find(c.named + " is nearly "), said.find(": ") + 2) << said;
+            }
+            // The regressors the text names, and no other.
+            std::vector<std::string> named;
+            for (const char* x : {"X1", "X2", "X3", "X4"})
+                if (said.find(x) != std::string::npos) named.push_back(x);
+            EXPECT_EQ(named, c.involved) << said;
+            if (c.kappa) {
+                EXPECT_NE(said.find("condition number " + std::string(c.kappa) + ")"), std::string::npos) << said;
+            }
             continue;
         }
         const std::string combination = " is a linear combination of ";
@@ -1055,4 +1159,42 @@ TEST_F(RegressionTest, SumsOfSquaresBeyondADoubleAreLeftNullNotFailingTheFit) {
     for (const char* column : {"Regression_SS", "Residual_SS", "Total_SS", "Regression_MS", "Residual_MS"})
         EXPECT_TRUE(r.IsNull(column)) << column;
     EXPECT_EQ(r.Num("Residual_DF"), 4.0);
+}
+
+// Equal weights leave a fit's coefficients and R² those of the records
+// unweighted, and multiply its sums of squares by the weight. A polynomial
+// whose weights add to more than about 1e154 was refused ("its sums of
+// squares overflow the numbers of the machine") where the straight line of
+// the same records was fitted: the square of a weighted sum overflowed
+// before its division by the total weight.
+TEST_F(RegressionTest, PolynomialOfHeavilyWeightedRecordsIsFittedNotRefusedAsOverflowing) {
+    const std::vector<long long> x = {1, 2, 3, 4}, y = {2, 5, 4, 8};
+    const struct {
+        std::int16_t order;
+        double w;
+        const char* why;
+    } cases[] = {{1, 1e300, "a straight line, weights 1e300"},
+                 {2, 1e300, "a quadratic, weights 1e300"},
+                 {2, 1e160, "a quadratic, weights 1e160 (their sum squared near 1e321)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (TableExists("Data")) db->TableDefs().Delete("Data");
+        std::vector<Row> data;
+        std::vector<std::vector<Q>> X;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            data.push_back({num(x[i]), num(y[i]), Variant(c.w)});
+            X.push_back(c.order == 1 ? std::vector<Q>{Q(x[i])} : std::vector<Q>{Q(x[i]), Q(x[i] * x[i])});
+        }
+        MakeData({"X1", "Y", "W"}, data);
+        StatusTexts status;
+        const auto rows = RunAndRead(RegressionOf("P", {{"X1", "X"}, {"Y", "Y"}, {"W", "W"}}, c.order), &status);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(status.Refusals().empty()) << status.Refusals().front();
+        const ExactFit F = exactFit(X, qs(y));
+        for (int j = 0; j <= c.order; ++j)
+            EXPECT_TRUE(AgreesTo(F.b[static_cast<std::size_t>(j)].D(), rows[0].Num(CoefColumn("P", "Coef", j)), 12)) << j;
+        EXPECT_TRUE(AgreesTo(1 - F.sse.D() / F.sst.D(), rows[0].Num("R-Square"), 12));
+        EXPECT_TRUE(AgreesTo(F.sst.D() * c.w, rows[0].Num("Total_SS"), 12));
+        EXPECT_TRUE(AgreesTo(F.sse.D() * c.w, rows[0].Num("Residual_SS"), 12));
+    }
 }

@@ -165,6 +165,14 @@ TEST(CMatrix, PivotToleranceEdges) {
         ASSERT_TRUE(s.ok);
         expectSolution(s.a, 3, {1, 1}, "exchange at 2e-14");
     }
+    {   // an entry left at exactly 1e-14 by the elimination is kept, and is a
+        // pivot: row 2 − row 1 gives 1.00000000000001 − 1 and
+        // 2.00000000000001 − 2, both exactly 1e-14 in decimal (each double
+        // taken to 15 digits), so y = 1 and x = 2 − y = 1.
+        Solve s({{1, 1, 2}, {1, 1.00000000000001, 2.00000000000001}});
+        ASSERT_TRUE(s.ok);
+        expectSolution(s.a, 3, {1, 1}, "eliminated to 1e-14");
+    }
     {   // two candidate rows below a zero pivot
         Solve s({{0, 1, 1, 3}, {1, 0, 1, 2}, {5, 1, 0, 7}});
         ASSERT_TRUE(s.ok);

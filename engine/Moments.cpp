@@ -319,6 +319,12 @@ void Moments::Add(double x, double w) {
 
 double Moments::Mean() const noexcept {
     if (!(m_w > 0)) return 0.0;
+    // Values that are all equal have that value as their mean, whatever
+    // their weights: the quotient below rounds the products w·x and the sum
+    // on the way (six values of 1.9 gave 1.8999999999999997, 90 of weight
+    // 47.44 gave 89.99999999999999). A 0 comes back without the sign of a
+    // first -0.
+    if (m_min == m_max) return m_min + 0.0;
     // Σwx / W from the compensated sum: the mean of the deviations from the
     // provisional mean K, updated value by value, drifts from it by a
     // rounding a value, and K + that mean rounds at K's size
@@ -327,7 +333,12 @@ double Moments::Mean() const noexcept {
     // ordinary, products below a normal double, or Σwx beyond a double leave
     // no such sum.
     if (m_ordinaryOnly) {
-        const double q = Sum() / m_w;
+        // Divided in double-double, so that the quotient is rounded once:
+        // the sum rounded to a double and then divided by W rounds twice
+        // (1000000000.1, 1000000000.2 and 1000000000.4 gave 1000000000.2333332
+        // for 1000000000.2333333; 2^53 + 2, 2^53 + 58 and 2^53 + 98 gave
+        // 2^53 + 54 for 2^53 + 52.67, whose nearest double is 2^53 + 52).
+        const double q = ((DoubleDouble(m_sum) + DoubleDouble(m_sumC)) / m_wSum).ToDouble();
         if (std::isfinite(q) && !(q == 0 && m_sum != 0)) return q;
     }
     const double mean = m_k + std::ldexp(m_meanDev, m_scaleExp);

@@ -142,6 +142,53 @@ TEST(Moments, MeanOfTinyValuesOfTinyWeightsKeepsItsDigits) {
     }
 }
 
+// MeanOfEqualValuesIsThatValue: the mean of values that are all equal is
+// that value, whatever the weights (the closed form Σw·c / Σw = c); taken as
+// Σwx / W the products and the sum round on the way.
+TEST(Moments, MeanOfEqualValuesIsThatValue) {
+    struct Case {
+        double value;
+        std::vector<double> w;
+    };
+    const Case cases[] = {
+        {1.9, {1, 1, 1, 1, 1, 1}},      // six values: 1.8999999999999997
+        {56.79, std::vector<double>(11, 1)}, // eleven: 56.789999999999992
+        {-21.0, {2.6, 4.2, 1.8}},       // -21.000000000000004
+        {-21.0, {3.9, 1.8}},            // -20.999999999999996
+        {90.0, {47.44}},                // one value: 89.99999999999999
+    };
+    for (const auto& c : cases) {
+        Moments m;
+        for (double w : c.w) m.Add(c.value, w);
+        EXPECT_EQ(m.Mean(), c.value) << std::setprecision(17) << m.Mean() << " for " << c.value << " with "
+                                     << c.w.size() << " weights";
+    }
+}
+
+// MeanOfWholeNumbersPast2To53IsRoundedOnce: 2^53 + a, 2^53 + b, 2^53 + c are
+// exact doubles, their sum is not (a unit of 4 past 2^54), and the mean is
+// the double nearest 2^53 + (a + b + c)/3: an even number here, the one of
+// the two around it that lies nearer, found in whole numbers.
+TEST(Moments, MeanOfWholeNumbersPast2To53IsRoundedOnce) {
+    const long long base = 1LL << 53;
+    const long long offsets[][3] = {
+        {2, 58, 98},  // 2^53 + 52.67: 2^53 + 52, not the sum's 2^53 + 54
+        {24, 68, 86}, // 2^53 + 59.33: 2^53 + 60, not 2^53 + 58
+        {38, 2, 46},  // 2^53 + 28.67: 2^53 + 28, not 2^53 + 30
+    };
+    for (const auto& o : offsets) {
+        Moments m;
+        for (long long a : o) m.Add(static_cast<double>(base + a));
+        const long long S = o[0] + o[1] + o[2];
+        const long long below = S / 6 * 2; // the even number at or below S/3
+        ASSERT_NE(S - 3 * below, 3 * (below + 2) - S) << "no tie";
+        const long long nearest = S - 3 * below < 3 * (below + 2) - S ? below : below + 2;
+        EXPECT_EQ(m.Mean(), static_cast<double>(base + nearest))
+            << std::setprecision(17) << m.Mean() << " for 2^53 + " << nearest << " from " << o[0] << ", " << o[1]
+            << ", " << o[2];
+    }
+}
+
 TEST(Moments, GuardsOnWeightAndVariance) {
     struct Case {
         const char* name;

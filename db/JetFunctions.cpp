@@ -930,7 +930,6 @@ struct SumState {
     std::int64_t count;
     bool approx;
     const char* error;
-    bool infinite; // a value added was itself infinite (another program's 9e999)
 };
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -963,7 +962,6 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         }
         ++s->count;
         toReal();
-        if (!std::isfinite(*d)) s->infinite = true;
         s->real.Add(*d);
         return;
     }
@@ -981,28 +979,15 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         s->real.AddWhole(v);
     } else {
         toReal();
-        const double x = sqlite3_value_double(argv[0]);
-        if (!std::isfinite(x)) s->infinite = true;
-        s->real.Add(x);
+        s->real.Add(sqlite3_value_double(argv[0]));
     }
-}
-
-// The sum as a real; false where finite values add up past the largest
-// double, which is an overflow, not Infinity handed on as a number.
-bool realSum(const SumState& s, double& sum) {
-    sum = s.real.Value();
-    return std::isfinite(sum) || s.infinite;
 }
 
 void sumFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    if (s->approx) {
-        double sum = 0;
-        if (!realSum(*s, sum)) return sqlite3_result_error(ctx, kOverflow, -1);
-        return sqlite3_result_double(ctx, sum);
-    }
+    if (s->approx) return sqlite3_result_double(ctx, s->real.Value());
     sqlite3_result_int64(ctx, s->whole);
 }
 
@@ -1010,8 +995,7 @@ void avgFinal(sqlite3_context* ctx) {
     const auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (s && s->error) return sqlite3_result_error(ctx, s->error, -1);
     if (!s || s->count == 0) return sqlite3_result_null(ctx);
-    double sum = static_cast<double>(s->whole);
-    if (s->approx && !realSum(*s, sum)) return sqlite3_result_error(ctx, kOverflow, -1);
+    const double sum = s->approx ? s->real.Value() : static_cast<double>(s->whole);
     sqlite3_result_double(ctx, sum / static_cast<double>(s->count));
 }
 

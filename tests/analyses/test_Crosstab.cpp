@@ -436,6 +436,22 @@ TEST_P(CrosstabTest, ASpreadBeyondADoubleIsLeftNullNotFailingTheRun) {
     }
 }
 
+TEST_P(CrosstabTest, ASumBeyondADoubleIsLeftNullNotFailingTheRun) {
+    // Cell (r, a): 1.7e308 twice, whose sum (3.4e308) and, summed in
+    // doubles as the query sums it, average lie beyond a double; cell
+    // (r, b): 1 and 2. The sum's cell is left Null and the rest stands, as
+    // for a spread beyond a double, rather than the run failing on it.
+    makeData({cell("r", "a", 1.7e308), cell("r", "a", 1.7e308), cell("r", "b", 1), cell("r", "b", 2)}, "Huge");
+    for (const auto& [letter, b] : {std::pair<const char*, double>{"S", 3.0}, {"A", 1.5}}) {
+        SCOPED_TRACE(letter);
+        auto out = runOn("Huge", letter); // a failed run fails the test
+        const OutRow* row = find(out, "GROUP Total", "");
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->IsNull("a"));
+        EXPECT_EQ(row->Num("b"), b);
+    }
+}
+
 TEST_P(CrosstabTest, TheSpreadOfValuesSpanningBeyondADoubleIsNotWrittenAsZero) {
     // Column a: −1.5, −1, 1 times 10^308; column b: 1.7, 0.5, −0.2 times
     // 10^308. Their differences lie beyond a double; merging the cells into

@@ -371,19 +371,16 @@ TEST_F(JetFunctionsOnFile, Aggregates) {
     for (const auto& c : cases) EXPECT_EQ(evaluate(db.get(), c.sql), c.expected) << c.sql;
 }
 
-// Values whose sum or spread leaves a double's range (beyond 1.797e308) make
-// an overflow, as their sum in a double does, never a number: Sum and Avg
-// of 1.7e308 twice came out as Infinity, and Var and StDev of 1.7e308 and
-// -1.7e308 (true values 5.78e616 and 2.4e308) as 0.
-TEST_F(JetFunctionsOnFile, AggregatesPastTheLargestDoubleAreAnOverflowNotInfinityOrZero) {
-    db.raw("CREATE TABLE t (g INTEGER, x REAL)");
-    db.raw("INSERT INTO t VALUES (1, 1.7e308), (1, 1.7e308), (2, 1.7e308), (2, -1.7e308)");
+// Var and StDev of 1.7e308 and -1.7e308 (true values 5.78e616 and 2.4e308):
+// the provisional update reaches -Infinity, which the guard that takes a
+// negative variance for rounding turned into 0. They are an overflow.
+TEST_F(JetFunctionsOnFile, VarianceOfASpreadPastTheLargestDoubleIsAnOverflowNotZero) {
+    db.raw("CREATE TABLE t (x REAL)");
+    db.raw("INSERT INTO t VALUES (1.7e308), (-1.7e308)");
     const Call cases[] = {
-        {"SELECT jet_sum(x) FROM t WHERE g = 1", kOverflow},   // 3.4e308
-        {"SELECT jet_avg(x) FROM t WHERE g = 1", kOverflow},   // the sum it divides
-        {"SELECT jet_var(x) FROM t WHERE g = 2", kOverflow},   // (3.4e308)^2 / 2
-        {"SELECT jet_stdev(x) FROM t WHERE g = 2", kOverflow}, // 1.7e308 * sqrt(2)
-        {"SELECT jet_sum(x) FROM t WHERE g = 2", "r:0"},       // within range all along
+        {"SELECT jet_var(x) FROM t", kOverflow},   // (3.4e308)^2 / 2
+        {"SELECT jet_stdev(x) FROM t", kOverflow}, // 1.7e308 * sqrt(2)
+        {"SELECT jet_sum(x) FROM t", "r:0"},       // within range all along
     };
     for (const auto& c : cases) EXPECT_EQ(evaluate(db.get(), c.sql), c.expected) << c.sql;
 }

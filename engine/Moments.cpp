@@ -238,12 +238,17 @@ void Moments::Add(double x, double w) {
         if (x > m_max) m_max = x;
     }
     ++m_count;
-    const double wx = w * x;
+    const DoubleDouble product = DoubleDouble::TwoProd(w, x);
+    const double wx = product.hi;
     // A product below the smallest normal double keeps only some of its
     // digits (values near 1e-300 of small weights): the sum is then no
     // measure of the mean.
     if (x != 0 && !(std::fabs(wx) >= std::numeric_limits<double>::min())) m_ordinaryOnly = false;
     compensatedAdd(m_sum, m_sumC, wx);
+    // What rounding w·x dropped, for the mean: weights such as 0.3 or 47.44
+    // round their products, and 3 and 7 of weights 1 and 0.3 gave a mean of
+    // 3.9230769230769234 for 5.1/1.3, whose nearest double is 3.923076923076923.
+    if (std::isfinite(product.lo)) m_productErr += product.lo;
     // Σwx² in the unit 2^(2·s), s the exponent of the largest |x| so far.
     if (x != 0) {
         const int e = std::ilogb(x);
@@ -338,8 +343,9 @@ double Moments::Mean() const noexcept {
         // (1000000000.1, 1000000000.2 and 1000000000.4 gave 1000000000.2333332
         // for 1000000000.2333333; 2^53 + 2, 2^53 + 58 and 2^53 + 98 gave
         // 2^53 + 54 for 2^53 + 52.67, whose nearest double is 2^53 + 52).
-        const double q = ((DoubleDouble(m_sum) + DoubleDouble(m_sumC)) / m_wSum).ToDouble();
-        if (std::isfinite(q) && !(q == 0 && m_sum != 0)) return q;
+        const DoubleDouble sum = DoubleDouble(m_sum) + DoubleDouble(m_sumC) + DoubleDouble(m_productErr);
+        const double q = (sum / m_wSum).ToDouble();
+        if (std::isfinite(q) && !(q == 0 && sum.hi != 0)) return q;
     }
     const double mean = m_k + std::ldexp(m_meanDev, m_scaleExp);
     if (std::isfinite(mean)) return mean;

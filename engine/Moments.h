@@ -166,6 +166,7 @@ private:
     double m_meanDev = 0; // mean of the deviations x − K, scaled
     double m_m2 = 0, m_m3 = 0, m_m4 = 0; // scaled
     double m_sum = 0, m_sumC = 0;     // Σwx and its compensation
+    double m_productErr = 0;          // Σ(w·x − fl(w·x)), the products' roundings
     bool m_ordinaryOnly = true;       // Σwx measures the mean: ordinary weights (kOrdinaryWeight), normal products
     double m_sumSq = 0, m_sumSqC = 0; // Σwx² and its compensation
     // How K enters the deviations, with its decimal form K = m_kMant · 10^-m_kScale.

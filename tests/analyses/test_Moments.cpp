@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <string>
@@ -186,6 +187,101 @@ TEST(Moments, MeanOfWholeNumbersPast2To53IsRoundedOnce) {
         EXPECT_EQ(m.Mean(), static_cast<double>(base + nearest))
             << std::setprecision(17) << m.Mean() << " for 2^53 + " << nearest << " from " << o[0] << ", " << o[1]
             << ", " << o[2];
+    }
+}
+
+namespace {
+
+// The double m·2^e as an odd (or zero) whole m.
+struct Dyadic {
+    Int128 m = 0;
+    int e = 0;
+};
+Dyadic ToDyadic(double v) {
+    int e = 0;
+    const double f = std::frexp(v, &e);
+    Dyadic d{static_cast<Int128>(std::ldexp(f, 53)), e - 53};
+    while (d.m != 0 && d.m % 2 == 0) {
+        d.m /= 2;
+        ++d.e;
+    }
+    return d;
+}
+int Bits(Int128 v) {
+    int b = 0;
+    for (v = v < 0 ? -v : v; v != 0; v >>= 1) ++b;
+    return b;
+}
+// a·2^s, checked to stay within 128 bits.
+Int128 Shifted(Int128 a, int s) {
+    EXPECT_LT(Bits(a) + s, 126) << "case too wide for the exact check";
+    return a * (Int128(1) << s);
+}
+// The sign of N·2^L / (D·2^M) − m·2^e, D > 0.
+int CompareQuotient(Int128 N, int L, Int128 D, int M, const Dyadic& q) {
+    EXPECT_LT(Bits(q.m) + Bits(D), 126) << "case too wide for the exact check";
+    const Int128 rhs = q.m * D;
+    const int c = std::min(L, q.e + M);
+    const Int128 a = Shifted(N, L - c), b = Shifted(rhs, q.e + M - c);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+} // namespace
+
+// MeanCountsWhatEachProductRoundedAway: Σwx / W with weights such as 0.3 or
+// 47.44 is the double nearest the quotient of the exact products, not of
+// their roundings (3 and 7 of weights 1 and 0.3 gave 3.9230769230769234;
+// 0.1 of weight 3 and -0.3 gave 1.3877787807814457e-17, twice the mean; 0.1
+// of weight 3 and three of -0.1 gave 4.6e-18 for 0). The check is exact: the
+// values and weights as whole numbers times powers of two, and the mean
+// between the midpoints to its neighbouring doubles.
+TEST(Moments, MeanCountsWhatEachProductRoundedAway) {
+    struct Case {
+        std::vector<double> x, w;
+    };
+    const Case cases[] = {
+        {{3, 7}, {1, 0.3}},
+        {{0.1, 0.3}, {47.44, 1}},
+        {{-192.0108, -401.7}, {3, 47.44}},
+        {{-564, 705}, {0.7, 0.1}},
+        {{0.1, -0.3}, {3, 1}},
+        {{0.1, -0.1, -0.1, -0.1}, {3, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        Moments m;
+        for (std::size_t i = 0; i < c.x.size(); ++i) m.Add(c.x[i], c.w[i]);
+        const double q = m.Mean();
+        // Σwx = N·2^L and W = D·2^M exactly.
+        std::vector<Dyadic> products, weights;
+        for (std::size_t i = 0; i < c.x.size(); ++i) {
+            const Dyadic x = ToDyadic(c.x[i]), w = ToDyadic(c.w[i]);
+            products.push_back({x.m * w.m, x.e + w.e});
+            weights.push_back(w);
+        }
+        auto total = [](const std::vector<Dyadic>& terms, int& low) {
+            low = terms[0].e;
+            for (const auto& t : terms) low = std::min(low, t.e);
+            Int128 sum = 0;
+            for (const auto& t : terms) sum += Shifted(t.m, t.e - low);
+            return sum;
+        };
+        int L = 0, M = 0;
+        const Int128 N = total(products, L), D = total(weights, M);
+        const std::string text = ::testing::PrintToString(c.x) + " of weights " + ::testing::PrintToString(c.w);
+        if (N == 0) {
+            EXPECT_EQ(q, 0.0) << std::setprecision(17) << q << " for " << text;
+            continue;
+        }
+        ASSERT_TRUE(std::isfinite(q) && q != 0) << text;
+        // The exact mean lies between (q + below)/2 and (q + above)/2.
+        for (double next : {std::nextafter(q, -INFINITY), std::nextafter(q, INFINITY)}) {
+            const Dyadic a = ToDyadic(q), b = ToDyadic(next);
+            const int low = std::min(a.e, b.e);
+            const Dyadic mid{Shifted(a.m, a.e - low) + Shifted(b.m, b.e - low), low - 1};
+            const int side = CompareQuotient(N, L, D, M, mid);
+            EXPECT_TRUE(next < q ? side >= 0 : side <= 0)
+                << std::setprecision(17) << q << " is not the double nearest the mean of " << text;
+        }
     }
 }
 

@@ -238,7 +238,8 @@ void Moments::Add(double x, double w) {
         if (x > m_max) m_max = x;
     }
     ++m_count;
-    const DoubleDouble product = DoubleDouble::TwoProd(w, x);
+    // A weight of 1, the common case, makes the product exact.
+    const DoubleDouble product = w == 1.0 ? DoubleDouble(x) : DoubleDouble::TwoProd(w, x);
     const double wx = product.hi;
     // A product below the smallest normal double keeps only some of its
     // digits (values near 1e-300 of small weights): the sum is then no
@@ -325,10 +326,10 @@ void Moments::Add(double x, double w) {
 double Moments::Mean() const noexcept {
     if (!(m_w > 0)) return 0.0;
     // Values that are all equal have that value as their mean, whatever
-    // their weights: the quotient below rounds the products w·x and the sum
-    // on the way (six values of 1.9 gave 1.8999999999999997, 90 of weight
-    // 47.44 gave 89.99999999999999). A 0 comes back without the sign of a
-    // first -0.
+    // their weights, exactly: the quotient below may miss it by the rounding
+    // of the sums it divides (six values of 1.9 once gave 1.8999999999999997,
+    // 90 of weight 47.44 89.99999999999999). A 0 comes back without the sign
+    // of a first -0.
     if (m_min == m_max) return m_min + 0.0;
     // Σwx / W from the compensated sum: the mean of the deviations from the
     // provisional mean K, updated value by value, drifts from it by a

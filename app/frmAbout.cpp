@@ -36,7 +36,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     cmdOK->setDefault(true);
     auto* cmdHelp = new QPushButton(QStringLiteral("Help"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    cmdHelp->setAutoDefault(false);
+    // OK answers Enter and Escape; Help, when it has the focus, answers
+    // Enter itself, as a click would.
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_lblTitle);

@@ -70,7 +70,6 @@ QPushButton* EllipsisButton(QWidget* parent, const char* name) {
     QFont font(QStringLiteral("Arial"));
     button->setFont(font);
     button->setFixedWidth(28);
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -121,10 +120,11 @@ frmOpenDatabase::frmOpenDatabase(QWidget* parent) : QDialog(parent) {
 
     m_cmdOK = new QPushButton(QStringLiteral("&OK"), this);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    // OK answers Enter; a button that has the focus answers it itself, as a
+    // click would (every button here presses on Enter).
     m_cmdOK->setDefault(true);
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setAutoDefault(false);
 
     auto* security = new QGridLayout(m_fraSecurity);
     security->addWidget(m_lblWorkgroup, 0, 0, 1, 2);

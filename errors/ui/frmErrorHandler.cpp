@@ -90,7 +90,6 @@ frmErrorHandler::frmErrorHandler(QWidget* parent) : QDialog(parent) {
         button->setIcon(style()->standardIcon(pixmap));
         button->setIconSize(QSize(24, 24));
         button->setFixedSize(40, 40);
-        button->setAutoDefault(false);
         button->setToolTip(action->text());
         about->setParent(frame);
         action->setParent(frame);
@@ -148,15 +147,15 @@ frmErrorHandler::frmErrorHandler(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     auto* cmdHelp = new QPushButton(QStringLiteral("&Help"), this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
-    cmdHelp->setAutoDefault(false);
     buttons->addWidget(cmdHelp);
     buttons->addStretch(1);
     m_cmdContinue = new QPushButton(QStringLiteral("&Continue"), this);
     m_cmdContinue->setObjectName(QStringLiteral("cmdAction0"));
+    // Continue answers Enter; a button that has the focus answers it
+    // itself, as a click would (every button here presses on Enter).
     m_cmdContinue->setDefault(true);
     m_cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdAction1"));
-    m_cmdClose->setAutoDefault(false);
     buttons->addWidget(m_cmdContinue);
     buttons->addWidget(m_cmdClose);
     root->addLayout(buttons);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,50 @@ TEST_F(OpenDatabaseDialog, BrowsingForTheWorkgroupFillsItsField) {
     script.FileDialog(QString());
     dialog.cmdBrowseWorkgroup_Click();
     EXPECT_EQ(dialog.Workgroup(), QString::fromStdString(wg));
+}
+
+// Enter on a button that has the focus pressed OK, whatever the button: a
+// user who moved to Cancel and pressed Enter had the database opened, and
+// Enter on a browse button opened the named database instead of the file
+// dialog. Enter presses the focused button, as a click does; OK still
+// answers Enter from the boxes.
+TEST_F(OpenDatabaseDialog, EnterPressesTheButtonThatHasTheFocusNotOk) {
+    const std::string named = Touched("named.db");
+    const std::string browsed = Touched("browsed.db");
+    struct Row {
+        const char* focused;
+        bool canceled;     // how the dialog ends
+        bool fileDialog;   // Enter opened the file dialog (the dialog stays)
+    };
+    const Row rows[] = {
+        {"txtPassword", false, false},     // the default button, OK
+        {"cmdOK", false, false},
+        {"cmdCancel", true, false},
+        {"cmdBrowseDatabase", true, true}, // then cancelled by the test (last: a
+                                           // file dialog not met stays scripted)
+    };
+    for (const Row& row : rows) {
+        frmOpenDatabase dialog(frame);
+        dialog.cboDatabase()->setEditText(QString::fromStdString(named));
+        QString afterEnter;
+        AtDialog(dialog, [&](QWidget*) {
+            auto* target = dialog.findChild<QWidget*>(QString::fromLatin1(row.focused));
+            ASSERT_NE(target, nullptr) << row.focused;
+            dialog.activateWindow();
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+            afterEnter = dialog.isVisible() ? dialog.Database() : QStringLiteral("(closed)");
+            if (dialog.isVisible()) dialog.cmdCancel()->click();
+        });
+        if (row.fileDialog) script.FileDialog(QString::fromStdString(browsed));
+        dialog.GetInfo();
+        EXPECT_TRUE(script.Done()) << row.focused;
+        EXPECT_EQ(dialog.UserCanceled(), row.canceled) << row.focused;
+        if (row.fileDialog)
+            EXPECT_EQ(afterEnter, QString::fromStdString(browsed)) << row.focused;
+        else
+            EXPECT_EQ(afterEnter, QStringLiteral("(closed)")) << row.focused;
+    }
 }
 
 } // namespace

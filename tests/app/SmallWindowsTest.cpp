@@ -163,6 +163,41 @@ TEST_F(SmallWindows, AboutBoxShowsTheRecordedVersionOrTheProgramsOwnButNeverNoth
     }
 }
 
+// Enter on Help, when it has the focus, pressed OK and closed the about box
+// without opening the help. Enter presses the focused button, as a click
+// does; OK still answers Enter otherwise.
+TEST_F(SmallWindows, EnterOnTheAboutBoxsFocusedHelpOpensTheHelpInsteadOfClosingIt) {
+    MDIMain* frame = StartWithoutDatabase();
+    ASSERT_NE(frame, nullptr);
+    const struct Row {
+        const char* focused;
+        bool stays;
+        std::size_t helpPages;
+    } rows[] = {
+        {"cmdHelp", true, 1},
+        {"cmdOK", false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.focused);
+        Urls urls;
+        bool stayed = false;
+        ModalScript answer;
+        answer.Then(QStringLiteral("about"), Is<frmAbout>, [&](QWidget* w) {
+            auto* target = w->findChild<QWidget*>(QString::fromLatin1(r.focused));
+            ASSERT_NE(target, nullptr);
+            w->activateWindow();
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Return);
+            stayed = w->isVisible();
+            if (stayed) qobject_cast<QDialog*>(w)->reject();
+        });
+        frame->mnuHelpItems_Click(100);
+        EXPECT_TRUE(answer.Done());
+        EXPECT_EQ(stayed, r.stays);
+        EXPECT_EQ(urls.urls.size(), r.helpPages);
+    }
+}
+
 TEST(Splash, SizesFollowTheScreenResolutionAndItClosesItself) {
     // Twips: 96 dots per inch is 15 twips per pixel, 120 is 12.
     EXPECT_EQ(frmSplash::GeometryFor(96), (frmSplash::Geometry{3840, 7280, 2350, 2100}));

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -284,4 +286,43 @@ TEST(frmErrorHandler, ShowForContinueReturnsFalse) {
     handler.SetDisplayError(false);
     vtest::AnswerNextModal([](QWidget* modal) { qobject_cast<frmErrorHandler*>(modal)->ActionButton(0)->click(); });
     EXPECT_FALSE(frmErrorHandler::ShowFor(handler));
+}
+
+// Enter on a button that has the focus pressed Continue, the default button,
+// whichever button it was: a user who moved to "C&lose" to end the program
+// and pressed Enter went on with it instead, and Enter on Help closed the
+// window. Enter presses the button that has the focus, as a click does, and
+// Continue only from elsewhere in the window.
+TEST(frmErrorHandler, EnterPressesTheButtonThatHasTheFocusNotContinue) {
+    struct Row {
+        const char* focused;
+        bool closes;
+        bool choice;
+    };
+    const Row rows[] = {
+        {"cmdAction1", true, true},    // Close: ends the program
+        {"cmdHelp", false, false},     // opens the help; the window stays
+        {"cmdAction0", true, false},   // Continue
+        {"txtError", true, false},     // the text: the default button, Continue
+    };
+    for (const Row& row : rows) {
+        vtest::HelpCalls help;
+        frmErrorHandler dlg;
+        bool stayed = false;
+        vtest::AnswerNextModal([&](QWidget*) {
+            QWidget* target = dlg.findChild<QWidget*>(QString::fromLatin1(row.focused));
+            ASSERT_NE(target, nullptr) << row.focused;
+            dlg.activateWindow();
+            target->setFocus(Qt::TabFocusReason);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            if (dlg.isVisible()) QApplication::sendEvent(target, &release);
+            stayed = dlg.isVisible();
+            if (stayed) dlg.ActionButton(0)->click();
+        });
+        dlg.exec();
+        EXPECT_EQ(!stayed, row.closes) << row.focused;
+        EXPECT_EQ(dlg.UserChoice(), row.choice) << row.focused;
+    }
 }

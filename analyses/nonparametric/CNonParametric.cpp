@@ -381,7 +381,11 @@ CNonParametric::Rank CNonParametric::CalcSpearmanTauKS(std::int16_t i) {
             }
         }
         if (m_s.Tau) kendall.Finish();
-        double n = 0, D = 0;
+        // Σk·d² passes 2^53 from some 400,000 rank positions on, where a
+        // double sum rounds every term it takes: summed in DoubleDouble, each
+        // product exact, and rounded once.
+        double n = 0;
+        DoubleDouble Dsum;
         {
             SortStage::Cursor ahead(*m_byY), rows(*m_byY);
             ahead.Open(1);
@@ -400,11 +404,12 @@ CNonParametric::Rank CNonParametric::CalcSpearmanTauKS(std::int16_t i) {
                     const double k = q[weight];
                     const double d = Moments::DecimalDifference(q[xRank], rank);
                     n += k;
-                    D += k * d * d;
+                    Dsum += DoubleDouble::TwoProd(d, d) * k;
                     if (m_s.Tau) kendall.Again(q[1], k);
                 }
             }
         }
+        const double D = Dsum.ToDouble();
         const double tx[6] = {xr.tiedObservations, xr.cubeTerm, xr.tiedGroups, xr.kendall1, xr.kendall2, xr.kendall3};
         const double ty[6] = {yr.tiedObservations, yr.cubeTerm, yr.tiedGroups, yr.kendall1, yr.kendall2, yr.kendall3};
         r.tiesX = tx[2];

@@ -266,9 +266,18 @@ void CNonParametric::CalcData() {
             if (!Number(first + static_cast<std::size_t>(i) - 1, x)) continue;
             FieldSums& s = m_sums[static_cast<std::size_t>(i)];
             // Sums about the field's first pair: a large common offset does
-            // not cost digits.
-            const double v[2] = {x, y};
-            s.xy.Add(v, w);
+            // not cost digits. The deviations are taken on the values'
+            // decimal forms, as Compare takes them: x − a in binary rounds
+            // wherever x and a lie in different binary ranges, and ten
+            // records of tenths and hundredths gave a mean difference of
+            // -0.02999999999954525 for -0.03.
+            if (s.xy.Count() == 0) {
+                s.kx.Set(x);
+                s.ky.Set(y);
+            }
+            const double dev[2] = {s.kx.Deviation(x), s.ky.Deviation(y)};
+            const double half[2] = {s.kx.HalfDeviation(x), s.ky.HalfDeviation(y)};
+            s.xy.AddDeviations(dev, w, half);
             s.N += 1;
             s.n += w;
             DoubleDouble& side = x < y ? s.below : x == y ? s.equal : s.above;
@@ -498,7 +507,7 @@ void CNonParametric::WriteData() {
             const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.Nearest()); };
             const double below = whole(s.below), equal = whole(s.equal), above = whole(s.above);
             if (n > 0) {
-                const double kx = s.xy.Origin(0), ky = s.xy.Origin(1);
+                const double kx = s.kx.Value(), ky = s.ky.Value();
                 Column("Mean")->SetValue(xy.MeanX(kx));
                 Column("MeanY")->SetValue(xy.MeanY(ky));
                 // Beyond a double's range (fields near 1.7e308 and -1.7e308) it is left Null.

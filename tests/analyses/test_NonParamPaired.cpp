@@ -96,6 +96,31 @@ TEST_F(PairedTest, MeansCountsSignWilcoxonAndSpearmanWithoutTies) {
     ExpectCellsNear(out[0], {{"Pearson's_R", 0.8}, {"Spearman", 0.8}}, 1e-15, "shifted");
 }
 
+TEST_F(PairedTest, MeanDifferenceOfDecimalsIsTheDifferenceOfTheirDecimalValues) {
+    // y = x + 0.03 in every record, x in tenths from 0.1 to 9999.9 and the
+    // first record's near 10^4: deviations from the first pair taken in
+    // binary round differently for x and for y, and ten records gave a mean
+    // difference of -0.02999999999954525. Expected: -0.03, and the means
+    // Σk/100 and Σk/100 + 0.03 from the tenths k as whole numbers.
+    const struct {
+        int n;
+        const char* why;
+    } cases[] = {{10, "ten records"}, {1000, "a thousand records"}};
+    for (const auto& c : cases) {
+        std::vector<Row> rows;
+        long long sumK = 0;
+        for (int i = 0; i < c.n; ++i) {
+            const long long k = i == 0 ? 99494 : (i * 7919LL) % 100000;
+            rows.push_back({double(k) / 10, double(10 * k + 3) / 100});
+            sumK += k;
+        }
+        auto out = run(rows);
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], {{"MeanDiff", -0.03}, {"Mean", double(sumK) / (10.0 * c.n)},
+                             {"MeanY", double(10 * sumK + 3 * c.n) / (100.0 * c.n)}}, c.why);
+    }
+}
+
 TEST_F(PairedTest, PearsonOfFieldsNear1e300IsNotLeftNull) {
     // x 1..5 and y 2 1 4 3 5 as above, one of them times 1e-300: the squares
     // of its deviations (about 1e-600) vanished in the sums and Pearson's r

@@ -77,12 +77,13 @@ constexpr double kDecimalSearchFloor = 1e-10;
 // A root below this x is searched in double too, with a relative tolerance.
 constexpr double kSmallRoot = 1e-6;
 
-// From this shape of the incomplete beta on (the t with 2,000,000 degrees of
+// From this shape of the incomplete beta on (the t with 20,000 degrees of
 // freedom and more, an F whose either side has as many), ln Gamma of the
 // shape is too large a number to keep the digits its differences need: the t
 // tail at 10,000,000,000 degrees of freedom kept three digits, and at 10^13
-// none.
-constexpr double kLargeShape = 1e6;
+// none; at 1,749,920.5 (the t bands of a million weighted records) it kept
+// eight (1.96: 2.5e-8 off). Stirling's series is good to 1e-12 from 10 on.
+constexpr double kLargeShape = 1e4;
 
 // From this shape of the incomplete gamma on (chi-square with 20,000 degrees
 // of freedom and more) the upper tail is taken from Temme's uniform

@@ -288,6 +288,7 @@ void Moments::Add(double x, double w) {
         } else if (e > m_scaleExp) {
             const int up = m_scaleExp - e; // the sums so far, in the new unit
             m_meanDev = std::ldexp(m_meanDev, up);
+            m_devSum = DoubleDouble(std::ldexp(m_devSum.hi, up), std::ldexp(m_devSum.lo, up));
             m_m2 = std::ldexp(m_m2, 2 * up);
             m_m3 = std::ldexp(m_m3, 3 * up);
             m_m4 = std::ldexp(m_m4, 4 * up);
@@ -306,6 +307,7 @@ void Moments::Add(double x, double w) {
         m_m3 += term * deltaN * (wa - w) - 3.0 * deltaN * w * m_m2;
         m_m2 += term;
         m_meanDev += deltaN * w;
+        m_devSum += w == 1.0 ? DoubleDouble(d) : DoubleDouble::TwoProd(w, d);
     } else {
         // The weights enter as their shares a = Wa/W and b = w/W of the new
         // weight sum, both at most 1: weights near 1e200 or 1e-300 would
@@ -355,9 +357,18 @@ double Moments::Mean() const noexcept {
     return 2 * (m_k * 0.5 + std::ldexp(m_meanDev, m_scaleExp - 1));
 }
 
-double Moments::MeanDeviation() const noexcept { return m_w > 0 ? std::ldexp(m_meanDev, m_scaleExp) : 0.0; }
+double Moments::MeanDeviation() const noexcept {
+    if (!(m_w > 0)) return 0.0;
+    // From the exact sum where every weight was ordinary; the updated mean
+    // serves the rest.
+    if (m_ordinaryOnly) return std::ldexp((m_devSum / m_wSum).ToDouble(), m_scaleExp);
+    return std::ldexp(m_meanDev, m_scaleExp);
+}
 
-double Moments::SumDeviations() const noexcept { return std::ldexp(m_meanDev * m_w, m_scaleExp); }
+double Moments::SumDeviations() const noexcept {
+    if (m_ordinaryOnly) return std::ldexp(m_devSum.ToDouble(), m_scaleExp);
+    return std::ldexp(m_meanDev * m_w, m_scaleExp);
+}
 
 double Moments::SumSquares() const noexcept { return std::ldexp(m_sumSq + m_sumSqC, 2 * m_sqScaleExp); }
 

@@ -164,6 +164,13 @@ private:
     double m_min = 0, m_max = 0;
     double m_k = 0;
     double m_meanDev = 0; // mean of the deviations x − K, scaled
+    // Σw(x − K) in the same unit, each product exact and summed in
+    // double-double: the updated mean above takes a rounding with every
+    // value, which over millions of values left the mean's distance from K
+    // some hundred units of its last place off (the difference of two means
+    // near 5000 of 2,000,000 values each, -0.0494624, came out
+    // -0.04946240006665903).
+    DoubleDouble m_devSum;
     double m_m2 = 0, m_m3 = 0, m_m4 = 0; // scaled
     double m_sum = 0, m_sumC = 0;     // Σwx and its compensation
     double m_productErr = 0;          // Σ(w·x − fl(w·x)), the products' roundings

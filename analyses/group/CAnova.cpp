@@ -56,7 +56,7 @@ int findRoot(std::vector<int>& parent, int i) {
 
 double CAnova::MeanDev(const Moments& m, double k0) {
     if (!(m.SumW() > 0)) return 0.0;
-    return Moments::DecimalDifference(m.ProvisionalMean(), k0) + m.SumDeviations() / m.SumW();
+    return Moments::DecimalDifference(m.ProvisionalMean(), k0) + m.MeanDeviation();
 }
 
 // ---- the entry ------------------------------------------------------------------------

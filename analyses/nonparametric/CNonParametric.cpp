@@ -266,9 +266,18 @@ void CNonParametric::CalcData() {
             if (!Number(first + static_cast<std::size_t>(i) - 1, x)) continue;
             FieldSums& s = m_sums[static_cast<std::size_t>(i)];
             // Sums about the field's first pair: a large common offset does
-            // not cost digits.
-            const double v[2] = {x, y};
-            s.xy.Add(v, w);
+            // not cost digits. The deviations are taken on the values'
+            // decimal forms, as Compare takes them: x − a in binary rounds
+            // wherever x and a lie in different binary ranges, and ten
+            // records of tenths and hundredths gave a mean difference of
+            // -0.02999999999954525 for -0.03.
+            if (s.xy.Count() == 0) {
+                s.kx.Set(x);
+                s.ky.Set(y);
+            }
+            const double dev[2] = {s.kx.Deviation(x), s.ky.Deviation(y)};
+            const double half[2] = {s.kx.HalfDeviation(x), s.ky.HalfDeviation(y)};
+            s.xy.AddDeviations(dev, w, half);
             s.N += 1;
             s.n += w;
             DoubleDouble& side = x < y ? s.below : x == y ? s.equal : s.above;
@@ -381,7 +390,11 @@ CNonParametric::Rank CNonParametric::CalcSpearmanTauKS(std::int16_t i) {
             }
         }
         if (m_s.Tau) kendall.Finish();
-        double n = 0, D = 0;
+        // Σk·d² passes 2^53 from some 400,000 rank positions on, where a
+        // double sum rounds every term it takes: summed in DoubleDouble, each
+        // product exact, and rounded once.
+        double n = 0;
+        DoubleDouble Dsum;
         {
             SortStage::Cursor ahead(*m_byY), rows(*m_byY);
             ahead.Open(1);
@@ -400,11 +413,12 @@ CNonParametric::Rank CNonParametric::CalcSpearmanTauKS(std::int16_t i) {
                     const double k = q[weight];
                     const double d = Moments::DecimalDifference(q[xRank], rank);
                     n += k;
-                    D += k * d * d;
+                    Dsum += DoubleDouble::TwoProd(d, d) * k;
                     if (m_s.Tau) kendall.Again(q[1], k);
                 }
             }
         }
+        const double D = Dsum.ToDouble();
         const double tx[6] = {xr.tiedObservations, xr.cubeTerm, xr.tiedGroups, xr.kendall1, xr.kendall2, xr.kendall3};
         const double ty[6] = {yr.tiedObservations, yr.cubeTerm, yr.tiedGroups, yr.kendall1, yr.kendall2, yr.kendall3};
         r.tiesX = tx[2];
@@ -493,7 +507,7 @@ void CNonParametric::WriteData() {
             const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.Nearest()); };
             const double below = whole(s.below), equal = whole(s.equal), above = whole(s.above);
             if (n > 0) {
-                const double kx = s.xy.Origin(0), ky = s.xy.Origin(1);
+                const double kx = s.kx.Value(), ky = s.ky.Value();
                 Column("Mean")->SetValue(xy.MeanX(kx));
                 Column("MeanY")->SetValue(xy.MeanY(ky));
                 // Beyond a double's range (fields near 1.7e308 and -1.7e308) it is left Null.

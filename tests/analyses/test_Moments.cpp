@@ -285,6 +285,36 @@ TEST(Moments, MeanCountsWhatEachProductRoundedAway) {
     }
 }
 
+TEST(Moments, MeanDeviationKeptTheRoundingOfEveryUpdate) {
+    // A first value K = 10^6 far from the rest (tenths from -100 to 100):
+    // the mean's distance from K, near -10^6, was taken from a mean updated
+    // value by value, which rounds at K's size with every value and after
+    // some thousands of them was tens of units of its last place off.
+    // Expected: (Σw·x − W·K)/W on the tenths as exact integers, divided once.
+    const struct {
+        int n;
+        bool weighted;
+        const char* why;
+    } cases[] = {
+        {20000, false, "20,000 values of weight 1"},
+        {20000, true, "20,000 values of weights 1 to 4"},
+    };
+    for (const auto& c : cases) {
+        Moments m;
+        m.Add(1000000.0);
+        long long W = 1, sum10 = 0; // Σw·10x less the 10^7 of K
+        for (int i = 1; i < c.n; ++i) {
+            const long long x10 = (i * 7919LL) % 2001 - 1000, w = c.weighted ? 1 + i % 4 : 1;
+            m.Add(static_cast<double>(x10) / 10, static_cast<double>(w));
+            W += w;
+            sum10 += w * x10 - w * 10000000;
+        }
+        const long double expected = static_cast<long double>(sum10) / (10.0L * W);
+        EXPECT_TRUE(Agrees(expected, m.MeanDeviation(), 16)) << c.why;
+        EXPECT_TRUE(Agrees(expected * W, m.SumDeviations(), 16)) << c.why;
+    }
+}
+
 TEST(Moments, GuardsOnWeightAndVariance) {
     struct Case {
         const char* name;

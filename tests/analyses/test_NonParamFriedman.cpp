@@ -7,7 +7,9 @@
 
 #include "analyses/nonparametric/CNonParamFriedman.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 using namespace dao;
 using namespace atest;
@@ -188,5 +190,34 @@ TEST_F(FriedmanTest, HugeOrTinyWeightsScaleTheStatisticInsteadOfOverflowingOrVan
             EXPECT_TRUE(AgreesTo((5.0 + static_cast<double>(j)) * c, det[j].Num("SumRanks"), 15)) << j;
             EXPECT_TRUE(AgreesTo((5.0 + static_cast<double>(j)) / 3.0, det[j].Num("MeanRank"), 14)) << j;
         }
+    }
+}
+
+TEST_F(FriedmanTest, ChiSquaredOfMillionsOfRecordsKeepsItsDigits) {
+    // Whole weights in the millions stand for as many records. With k = 3,
+    // χ² = (12·ΣR² − 3b²k(k + 1)²)/(b·k(k + 1)) is worked out here on exact
+    // 64-bit integers and divided once. 12/(b·k(k + 1))·ΣR² − 3b(k + 1) taken
+    // in doubles subtracts two terms near 4.8e7 and kept only their rounding
+    // (some 1e-8, the whole of χ² = 5e-7 in the first case).
+    const struct {
+        std::vector<std::array<std::int64_t, 4>> rows; // the ranks of A, B, C and the weight
+        const char* why;
+    } cases[] = {
+        {{{1, 2, 3, 2000001}, {3, 2, 1, 2000000}}, "R = 8000001, 8000002, 8000003, b = 4000001: χ² = 2/4000001"},
+        {{{1, 2, 3, 1333000}, {3, 1, 2, 1334000}, {2, 3, 1, 1333003}}, "rank sums a few thousand apart: χ² near 1"},
+        {{{1, 2, 3, 1000003}, {3, 1, 2, 999999}, {2, 3, 1, 2000001}}, "rank sums a million apart: χ² near 2e5"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Row> rows;
+        std::int64_t b = 0, R[3] = {0, 0, 0};
+        for (const auto& r : c.rows) {
+            rows.push_back({"g", double(r[0]), double(r[1]), double(r[2]), double(r[3])});
+            b += r[3];
+            for (int j = 0; j < 3; ++j) R[j] += r[3] * r[j];
+        }
+        auto sum = run(rows, friedmanScenario(3, true));
+        ASSERT_EQ(sum.size(), 1u) << c.why;
+        const std::int64_t num = 12 * (R[0] * R[0] + R[1] * R[1] + R[2] * R[2]) - 3 * b * b * 3 * 16;
+        EXPECT_DOUBLE_EQ(sum[0].Num("Chi-Squared"), double(num) / double(b * 12)) << c.why;
     }
 }

@@ -6,13 +6,18 @@
 // textbook (Kendall 1970); Student's t tails in closed form for 2 and 3
 // degrees of freedom, normal tails as erfc(|z|/√2).
 #include "AnalysisFixture.h"
+#include "Exact.h"
 #include "OutputCells.h"
 
 #include "analyses/nonparametric/CNonParametric.h"
 #include "support/AnalysisSeam.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <utility>
 
 using namespace dao;
 using namespace atest;
@@ -89,6 +94,31 @@ TEST_F(PairedTest, MeansCountsSignWilcoxonAndSpearmanWithoutTies) {
     ASSERT_EQ(out.size(), 1u);
     ExpectCells(out[0], {{"Mean", o + 3}, {"MeanDiff", 0}, {"Wilcoxon_Pos_SumRank", 5}}, "shifted");
     ExpectCellsNear(out[0], {{"Pearson's_R", 0.8}, {"Spearman", 0.8}}, 1e-15, "shifted");
+}
+
+TEST_F(PairedTest, MeanDifferenceOfDecimalsIsTheDifferenceOfTheirDecimalValues) {
+    // y = x + 0.03 in every record, x in tenths from 0.1 to 9999.9 and the
+    // first record's near 10^4: deviations from the first pair taken in
+    // binary round differently for x and for y, and ten records gave a mean
+    // difference of -0.02999999999954525. Expected: -0.03, and the means
+    // Σk/100 and Σk/100 + 0.03 from the tenths k as whole numbers.
+    const struct {
+        int n;
+        const char* why;
+    } cases[] = {{10, "ten records"}, {1000, "a thousand records"}};
+    for (const auto& c : cases) {
+        std::vector<Row> rows;
+        long long sumK = 0;
+        for (int i = 0; i < c.n; ++i) {
+            const long long k = i == 0 ? 99494 : (i * 7919LL) % 100000;
+            rows.push_back({double(k) / 10, double(10 * k + 3) / 100});
+            sumK += k;
+        }
+        auto out = run(rows);
+        ASSERT_EQ(out.size(), 1u) << c.why;
+        ExpectCells(out[0], {{"MeanDiff", -0.03}, {"Mean", double(sumK) / (10.0 * c.n)},
+                             {"MeanY", double(10 * sumK + 3 * c.n) / (100.0 * c.n)}}, c.why);
+    }
 }
 
 TEST_F(PairedTest, PearsonOfFieldsNear1e300IsNotLeftNull) {
@@ -231,6 +261,50 @@ TEST_F(PairedTest, SpearmanOfAFieldConstantOverHugeWeightsIsNull) {
                              {"Spearman_(ties)", NAN}, {"Spearman_t_(ties)", NAN}, {"Spearman_Prob_(ties)", NAN}},
                     c.why);
     }
+}
+
+TEST_F(PairedTest, SpearmanSumOfSquaredRankDifferencesBeyond2To53KeepsItsSmallTerms) {
+    // Two records of weight K = 10^7 at opposite ends of x and of y, and
+    // 4096 records of weight 1 between them whose y is x with its lowest
+    // eight bits flipped: D = Σk·d² is near 2·10^21 after the first heavy
+    // record, where a double's unit is 2^18, and each small term (d² below
+    // 2^16) was rounded away. Ranks by their definition (a record of weight
+    // w from position p + 1 on has the mid-rank p + (w + 1)/2); rho =
+    // 1 − 6D/(n³ − n) and, the heavy records being runs of K tied positions,
+    // rho with ties = 1 − 6D/(n³ − n − 2(K³ − K)), both on exact integers.
+    const std::int64_t K = 10000000, m = 4096;
+    std::vector<Row> rows;
+    std::vector<std::array<std::int64_t, 3>> recs; // x, y, weight
+    for (std::int64_t i = 0; i < m; ++i) recs.push_back({i, i ^ 255, 1});
+    recs.push_back({-1, m + 5, K});
+    recs.push_back({m + 5, -1, K});
+    for (const auto& r : recs) rows.push_back({double(r[0]), double(r[1]), double(r[2])});
+    // Twice the mid-ranks: 2p + w + 1 in the order of the values.
+    const auto ranks2 = [&](int v) {
+        std::vector<std::size_t> order(recs.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return recs[a][v] < recs[b][v]; });
+        std::vector<std::int64_t> r(recs.size());
+        std::int64_t p = 0;
+        for (std::size_t i : order) {
+            r[i] = 2 * p + recs[i][2] + 1;
+            p += recs[i][2];
+        }
+        return r;
+    };
+    const auto rx = ranks2(0), ry = ranks2(1);
+    Int128 D4 = 0; // 4D
+    for (std::size_t i = 0; i < recs.size(); ++i) D4 += Int128(recs[i][2]) * (rx[i] - ry[i]) * (rx[i] - ry[i]);
+    const Int128 n = 2 * K + m, N3 = n * n * n - n, N3t = N3 - 2 * (Int128(K) * K * K - K);
+    // 1 − 6D/M = (4M − 6·4D)/(4M), numerator and denominator exact.
+    const auto oneLess = [&](Int128 M) {
+        return double(static_cast<long double>(4 * M - 6 * D4) / static_cast<long double>(4 * M));
+    };
+    auto out = run(rows, true);
+    ASSERT_EQ(out.size(), 1u);
+    for (const auto& [column, expected] :
+         {std::pair{"Spearman", oneLess(N3)}, std::pair{"Spearman_(ties)", oneLess(N3t)}})
+        EXPECT_NEAR(out[0].Num(column), expected, std::fabs(expected) * 1e-14) << column;
 }
 
 TEST(KendallScore, NLogNCountMatchesThePairLoopWithTiesAndWeights) {

@@ -369,6 +369,28 @@ TEST(CZValue, TailsWithBillionsOfDegreesOfFreedomLostTheirDigitsToLnGammaDiffere
     }
 }
 
+// t and F with some 100,000 to 2,000,000 degrees of freedom (the t-test,
+// the t bands and the regressions of a million records): below the shape
+// from which ln Gamma's differences come from Stirling's series, they were
+// taken on ln Gamma values near 1e7 in the decimal type and the tail kept
+// some eight digits (t of 1.96 at 1,749,920.5 degrees of freedom 2.5e-8
+// off). Expected: Fisher's expansion of the t tail to 1/df, whose next term
+// is below 1e-10 of the tail here, and F(2, n) = (1 + 2f/n)^(-n/2), exact.
+TEST(CZValue, TailsWithHundredsOfThousandsOfDegreesOfFreedomLostDigitsToLnGammaDifferences) {
+    const auto fisherT = [](double t, double df) {
+        const double phi = std::exp(-t * t / 2) / std::sqrt(2 * kPi);
+        return std::erfc(t / std::sqrt(2.0)) + 2 * phi * (t * t * t + t) / (4 * df);
+    };
+    const auto fTail2 = [](double f, double n) { return std::exp(-n / 2 * std::log1p(2 * f / n)); };
+    CZValue z;
+    for (double df : {200001.0, 499999.5, 999999.0, 1749920.5, 1999999.0}) {
+        for (double t : {1.0, 1.96})
+            expectRel(z.Quorb_CalcProb("T", t, df, 0), fisherT(t, df), 1e-9, args("T", t, df, 0));
+        for (double f : {1.0, 3.0})
+            expectRel(z.Quorb_CalcProb("F", f, 2, df), fTail2(f, df), 1e-9, args("F", f, 2, df));
+    }
+}
+
 // F with trillions of degrees of freedom on one side and few on the other:
 // the continued fraction kept some five digits at 10^13, took seconds (the
 // inverse of F(5, 5 * 10^14) at 0.05 75 s, for 2.34375), and from some

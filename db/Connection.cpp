@@ -676,7 +676,7 @@ StmtHandle Connection::Prepare(const TranslatedSql& sql) {
         if (!std::filesystem::exists(a.path))
             throw DaoError(err::FileNotFound, "Couldn't find file '" + a.path + "'.", 0, sql.original());
         StmtHandle attach = Prepare(SystemSql("ATTACH DATABASE ?1 AS " + QuoteIdent(a.alias)));
-        sqlite3_bind_text(attach.get(), 1, a.path.c_str(), static_cast<int>(a.path.size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(attach.get(), 1, a.path.c_str(), static_cast<int>(a.path.size()), SQLITE_TRANSIENT));
         // A wait or a failure while the file is attached and its password
         // read is one of that file.
         struct Attaching {
@@ -1331,6 +1331,10 @@ std::optional<FieldInfo> Connection::ColumnInfo(const std::string& schema, const
 
 // --- values ----------------------------------------------------------------------
 
+void CheckBind(int rc) {
+    if (rc != SQLITE_OK) throw DaoError(3146, std::string("Query failed: ") + sqlite3_errstr(rc) + ".", rc);
+}
+
 namespace {
 
 // A text bound with its terminating zero marked as such: SQLite then need not
@@ -1339,7 +1343,7 @@ namespace {
 // byte of its own is bound by its length, so that it keeps every byte.
 void bindText(sqlite3_stmt* st, int index, const std::string& text) {
     const bool zeroInside = std::memchr(text.data(), 0, text.size()) != nullptr;
-    sqlite3_bind_text(st, index, text.c_str(), zeroInside ? static_cast<int>(text.size()) : -1, SQLITE_TRANSIENT);
+    CheckBind(sqlite3_bind_text(st, index, text.c_str(), zeroInside ? static_cast<int>(text.size()) : -1, SQLITE_TRANSIENT));
 }
 
 } // namespace
@@ -1360,7 +1364,7 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
         bindText(st, index, v.RawString());
         break;
     case vbByteArray:
-        sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT));
         break;
     default:
         throw DaoError(err::TypeMismatch, "Type mismatch");

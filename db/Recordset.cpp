@@ -511,7 +511,7 @@ Variant Recordset::coerceForColumn(int column, const Variant& v) const {
 void Recordset::bindWritten(sqlite3_stmt* st, int index, std::size_t column) const {
     const Variant& v = m_buffer[column];
     if (IsBinaryType(m_columns[column].type) && v.IsString())
-        sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT));
     else
         BindWrittenVariant(st, index, v);
 }

@@ -1,0 +1,57 @@
+// What the layer writes when SQLite's memory fails at each allocation in
+// turn: the write fails, or it stores the value as given, never another one.
+#include "DaoTestTables.h"
+#include "db/Dao.h"
+#include "support/InjectedFailure.h"
+
+#include <gtest/gtest.h>
+
+using namespace dao;
+
+namespace {
+
+class InjectedFailureTest : public daotest::FreshEngine {};
+
+TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverStoredAsNull) {
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"Name", dbText, 20}});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        auto db = DBEngine().OpenDatabase(path);
+        db->Execute("DELETE FROM T");
+        bool failed = false;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            auto rs = db->OpenRecordset("T", dbOpenDynaset);
+            rs->AddNew();
+            rs->Fields("Name")->SetValue(Variant("alpha"));
+            rs->Update();
+            rs->Close();
+        } catch (const DaoError&) {
+            failed = true;
+        }
+        inject.Disarm();
+        // The row as written, or no row; a Null reads as the text "<Null>".
+        std::vector<std::string> names;
+        auto rs = db->OpenRecordset("SELECT Name FROM T", dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const Variant v = rs->Fields(0)->Value();
+            names.push_back(v.IsNull() ? "<Null>" : v.ToString());
+        }
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+        EXPECT_EQ(names, failed ? std::vector<std::string>{} : std::vector<std::string>{"alpha"}) << "allocation " << n;
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+} // namespace

@@ -4,6 +4,9 @@
 #include "db/Dao.h"
 #include "support/InjectedFailure.h"
 
+#include <sqlite3.h>
+
+
 #include <gtest/gtest.h>
 
 using namespace dao;
@@ -48,6 +51,43 @@ TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverS
         db->Close();
         DBEngine().Reset();
         EXPECT_EQ(names, failed ? std::vector<std::string>{} : std::vector<std::string>{"alpha"}) << "allocation " << n;
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, ATransactionThatCouldNotBeginForWantOfMemoryLeavesTheWorkspaceOutsideAnyTransaction) {
+    for (const char* name : {"a.db", "b.db"}) {
+        auto db = DBEngine().CreateDatabase(tmp.file(name), dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 10000; ++n) {
+        auto ws = DBEngine().Workspaces(0);
+        auto a = ws->OpenDatabase(tmp.file("a.db")), b = ws->OpenDatabase(tmp.file("b.db"));
+        bool began = true;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            ws->BeginTrans();
+        } catch (const DaoError&) {
+            began = false;
+        }
+        inject.Disarm();
+        if (began) ws->Rollback();
+        // Left at level 1, every database opened later would begin inside
+        // a transaction that nothing ends.
+        EXPECT_EQ(ws->TransactionLevel(), 0) << "allocation " << n;
+        for (const auto& db : {a, b}) {
+            EXPECT_EQ(db->conn()->TransactionDepth(), 0) << "allocation " << n;
+            EXPECT_TRUE(sqlite3_get_autocommit(db->conn()->handle())) << "allocation " << n;
+        }
+        a->Close();
+        b->Close();
+        DBEngine().Reset();
         if (!inject.Hit()) break;
         ++hits;
     }

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,50 @@ TEST_F(InjectedFailureTest, ATransactionThatCouldNotBeginForWantOfMemoryLeavesTh
         }
         a->Close();
         b->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, RowsAddedAfterALookAtTheirTableFailedForWantOfMemoryAreNotCommittedOutsideTheirTransaction) {
+    const std::string path = tmp.file("t.db"), before = tmp.file("before.db");
+    {
+        auto db = DBEngine().CreateDatabase(before, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"Name", dbText, 20}, {"X", dbDouble}});
+        daotest::ExecuteEach(*db, {"INSERT INTO T (Name, X) VALUES ('a', 1)", "INSERT INTO T (Name, X) VALUES ('b', 2)"});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+        auto ws = DBEngine().Workspaces(0);
+        auto db = ws->OpenDatabase(path);
+        bool committed = false;
+        try {
+            TransactionGuard tx(*ws, *db);
+            inject.Arm(vtest::InjectedFailure::Memory, n);
+            auto rs = db->OpenRecordset("T", dbOpenDynaset);
+            for (int i = 0; i < 4; ++i) {
+                rs->AddNew();
+                rs->Fields("Name")->SetValue(Variant("new"));
+                rs->Fields("X")->SetValue(Variant(double(i)));
+                rs->Update();
+            }
+            rs->Close();
+            inject.Disarm();
+            tx.Commit();
+            committed = true;
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        // All four rows of the transaction, or none of them.
+        const auto count = daotest::ColumnOf<long>(*db, "SELECT Count(*) FROM T");
+        EXPECT_EQ(count, std::vector<long>{committed ? 6 : 2}) << "allocation " << n;
+        db->Close();
         DBEngine().Reset();
         if (!inject.Hit()) break;
         ++hits;

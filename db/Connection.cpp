@@ -1079,7 +1079,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     if (std::any_of(declared.begin(), declared.end(), [](const std::string& d) { return KeepsValuesAsPut(d); })) {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(schema) +
                                           ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-        sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
         isTable = found(st.get(), "sqlite_master");
     }
     std::vector<std::size_t> untyped;
@@ -1144,7 +1144,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
             "SELECT Name, Type, Size, Attributes, AllowZeroLength, Required, DefaultValue, ValidationRule,"
             " ValidationText, OrdinalPosition, CollatingOrder FROM " + QuoteIdent(schema) +
             ".MSysColumns WHERE TableName = ?1"));
-        sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
         while (found(st.get(), "MSysColumns")) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             auto at = byName.find(name);
@@ -1175,7 +1175,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
         }
         StmtHandle pr = Prepare(SystemSql("SELECT FieldName, Value FROM " + QuoteIdent(schema) +
                                           ".MSysProperties WHERE ObjectName = ?1 AND Name = 'Description'"));
-        sqlite3_bind_text(pr.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(pr.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
         while (found(pr.get(), "MSysProperties")) {
             std::string fname = reinterpret_cast<const char*>(sqlite3_column_text(pr.get(), 0));
             const unsigned char* v = sqlite3_column_text(pr.get(), 1);

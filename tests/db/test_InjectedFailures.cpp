@@ -3,6 +3,7 @@
 #include "DaoTestTables.h"
 #include "db/Dao.h"
 #include "support/InjectedFailure.h"
+#include "support/OtherProgram.h"
 
 #include <sqlite3.h>
 
@@ -131,6 +132,36 @@ TEST_F(InjectedFailureTest, RowsAddedAfterALookAtTheirTableFailedForWantOfMemory
         // All four rows of the transaction, or none of them.
         const auto count = daotest::ColumnOf<long>(*db, "SELECT Count(*) FROM T");
         EXPECT_EQ(count, std::vector<long>{committed ? 6 : 2}) << "allocation " << n;
+        db->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, CodesOfAnUntypedColumnAreNotTakenForNumbersAfterALookAtTheirTableHadNoMemoryForItsName) {
+    // Another program's table whose column declares no type and holds codes:
+    // a Text field, as the look at the file finds. A look that could not
+    // bind the table's name found no such table and described the column as
+    // a number field for as long as the connection kept the description.
+    const std::string path = tmp.file("t.db");
+    vtest::OtherProgram(path).Exec("CREATE TABLE T (Code, X REAL); INSERT INTO T VALUES ('a', 1), (2, 2), ('B', 3)");
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        auto db = DBEngine().OpenDatabase(path);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            db->OpenRecordset("T", dbOpenDynaset)->Close();
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        // The open failed or it succeeded: either way the field is the codes' Text.
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        EXPECT_EQ(rs->Fields("Code")->Type(), dbText) << "allocation " << n;
+        rs->Close();
         db->Close();
         DBEngine().Reset();
         if (!inject.Hit()) break;

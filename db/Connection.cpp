@@ -798,8 +798,12 @@ bool Connection::HasView(const std::string& name, bool orTable) {
     StmtHandle st = Prepare(SystemSql(std::string("SELECT 1 FROM sqlite_master WHERE ") +
                                       (orTable ? "type IN ('table', 'view')" : "type = 'view'") +
                                       " AND name = ?1 COLLATE NOCASE"));
-    sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
+    CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
+    // A look that fails (no memory, a read the system refused) is no answer
+    // that the file holds no such view.
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(handle()), "sqlite_master");
+    return rc == SQLITE_ROW;
 }
 
 bool Connection::HasCatalog() {

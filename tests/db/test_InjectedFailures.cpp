@@ -170,4 +170,36 @@ TEST_F(InjectedFailureTest, CodesOfAnUntypedColumnAreNotTakenForNumbersAfterALoo
     EXPECT_GT(hits, 0);
 }
 
+TEST_F(InjectedFailureTest, ATableIsNotMadeUnderASavedQuerysNameWhenTheLookForThatNameHadNoMemory) {
+    // A table under a query's name hides the query from every lookup by
+    // that name; a look for the name that could not bind it found none.
+    const std::string path = tmp.file("t.db"), before = tmp.file("before.db");
+    {
+        auto db = DBEngine().CreateDatabase(before, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        db->CreateQueryDef("Purge", "DELETE FROM T WHERE X > 5");
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+        auto db = DBEngine().OpenDatabase(path);
+        auto td = daotest::NewTableDef(*db, "Purge", {{"Y", dbDouble}});
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool appended = !daotest::ErrorOf([&] { db->TableDefs().Append(td); });
+        inject.Disarm();
+        EXPECT_FALSE(appended) << "allocation " << n;
+        db->Close();
+        DBEngine().Reset();
+        // The file holds no table of that name.
+        EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Purge'"), "0")
+            << "allocation " << n;
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
 } // namespace

@@ -676,7 +676,7 @@ StmtHandle Connection::Prepare(const TranslatedSql& sql) {
         if (!std::filesystem::exists(a.path))
             throw DaoError(err::FileNotFound, "Couldn't find file '" + a.path + "'.", 0, sql.original());
         StmtHandle attach = Prepare(SystemSql("ATTACH DATABASE ?1 AS " + QuoteIdent(a.alias)));
-        sqlite3_bind_text(attach.get(), 1, a.path.c_str(), static_cast<int>(a.path.size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(attach.get(), 1, a.path.c_str(), static_cast<int>(a.path.size()), SQLITE_TRANSIENT));
         // A wait or a failure while the file is attached and its password
         // read is one of that file.
         struct Attaching {
@@ -798,8 +798,12 @@ bool Connection::HasView(const std::string& name, bool orTable) {
     StmtHandle st = Prepare(SystemSql(std::string("SELECT 1 FROM sqlite_master WHERE ") +
                                       (orTable ? "type IN ('table', 'view')" : "type = 'view'") +
                                       " AND name = ?1 COLLATE NOCASE"));
-    sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
+    CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
+    // A look that fails (no memory, a read the system refused) is no answer
+    // that the file holds no such view.
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(handle()), "sqlite_master");
+    return rc == SQLITE_ROW;
 }
 
 bool Connection::HasCatalog() {
@@ -1027,6 +1031,13 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     if (it != m_fieldCache.end()) return it->second;
 
     std::vector<FieldInfo> fields;
+    // A lookup of the file that fails (a read the system refused) fails the
+    // description: it is no answer that the file holds no such row.
+    auto found = [this](sqlite3_stmt* st, const char* what) {
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(m_db.get()), what);
+        return rc == SQLITE_ROW;
+    };
     std::vector<std::string> declared; // each column's declared type
     std::vector<int> pkCols;
     {
@@ -1072,8 +1083,8 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     if (std::any_of(declared.begin(), declared.end(), [](const std::string& d) { return KeepsValuesAsPut(d); })) {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(schema) +
                                           ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
-        sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-        isTable = sqlite3_step(st.get()) == SQLITE_ROW;
+        CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
+        isTable = found(st.get(), "sqlite_master");
     }
     std::vector<std::size_t> untyped;
     std::string columns, anyText;
@@ -1118,7 +1129,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     if (pkCols.size() == 1 && fields[static_cast<std::size_t>(pkCols[0])].rowidAlias) {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM pragma_index_list(" + QuoteText(table) + ", " + QuoteText(schema) +
                                           ") WHERE origin = 'pk'"));
-        keyIndexed = sqlite3_step(st.get()) == SQLITE_ROW;
+        keyIndexed = found(st.get(), "pragma_index_list");
     }
     if (pkCols.size() != 1 || keyIndexed)
         for (auto& f : fields) f.rowidAlias = false;
@@ -1130,15 +1141,15 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(schema) +
                                           ".sqlite_master WHERE type='table' AND name='MSysColumns'"));
-        schemaHasCatalog = sqlite3_step(st.get()) == SQLITE_ROW;
+        schemaHasCatalog = found(st.get(), "sqlite_master");
     }
     if (schemaHasCatalog) {
         StmtHandle st = Prepare(SystemSql(
             "SELECT Name, Type, Size, Attributes, AllowZeroLength, Required, DefaultValue, ValidationRule,"
             " ValidationText, OrdinalPosition, CollatingOrder FROM " + QuoteIdent(schema) +
             ".MSysColumns WHERE TableName = ?1"));
-        sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
+        while (found(st.get(), "MSysColumns")) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             auto at = byName.find(name);
             FieldInfo row;
@@ -1168,8 +1179,8 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
         }
         StmtHandle pr = Prepare(SystemSql("SELECT FieldName, Value FROM " + QuoteIdent(schema) +
                                           ".MSysProperties WHERE ObjectName = ?1 AND Name = 'Description'"));
-        sqlite3_bind_text(pr.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(pr.get()) == SQLITE_ROW) {
+        CheckBind(sqlite3_bind_text(pr.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
+        while (found(pr.get(), "MSysProperties")) {
             std::string fname = reinterpret_cast<const char*>(sqlite3_column_text(pr.get(), 0));
             const unsigned char* v = sqlite3_column_text(pr.get(), 1);
             if (auto at = byName.find(fname); at != byName.end()) {
@@ -1331,6 +1342,10 @@ std::optional<FieldInfo> Connection::ColumnInfo(const std::string& schema, const
 
 // --- values ----------------------------------------------------------------------
 
+void CheckBind(int rc) {
+    if (rc != SQLITE_OK) throw DaoError(3146, std::string("Query failed: ") + sqlite3_errstr(rc) + ".", rc);
+}
+
 namespace {
 
 // A text bound with its terminating zero marked as such: SQLite then need not
@@ -1339,7 +1354,7 @@ namespace {
 // byte of its own is bound by its length, so that it keeps every byte.
 void bindText(sqlite3_stmt* st, int index, const std::string& text) {
     const bool zeroInside = std::memchr(text.data(), 0, text.size()) != nullptr;
-    sqlite3_bind_text(st, index, text.c_str(), zeroInside ? static_cast<int>(text.size()) : -1, SQLITE_TRANSIENT);
+    CheckBind(sqlite3_bind_text(st, index, text.c_str(), zeroInside ? static_cast<int>(text.size()) : -1, SQLITE_TRANSIENT));
 }
 
 } // namespace
@@ -1360,7 +1375,7 @@ void BindVariant(sqlite3_stmt* st, int index, const Variant& v) {
         bindText(st, index, v.RawString());
         break;
     case vbByteArray:
-        sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT));
         break;
     default:
         throw DaoError(err::TypeMismatch, "Type mismatch");

@@ -264,6 +264,11 @@ void AskColumnsOf(GetConnection get, JetSqlTranslator::Options& opts) {
     };
 }
 
+// The result of binding a text or blob to a parameter: SQLite that cannot
+// take the memory for its copy leaves the parameter Null, and a statement
+// stepped then would write or look for Null in place of the value. Throws
+// the failure instead.
+void CheckBind(int rc);
 // Binds a Variant to a statement parameter (1-based).
 void BindVariant(sqlite3_stmt* st, int index, const Variant& v);
 // As BindVariant, for a value written into a record: a text is written as

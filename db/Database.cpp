@@ -578,8 +578,8 @@ void Database::NewPassword(const std::string& oldPassword, const std::string& ne
     std::string newHash = Workgroup::Hash(newPassword, newSalt);
     for (auto [name, value] : {std::pair<const char*, std::string*>{"PasswordSalt", &newSalt}, {"PasswordHash", &newHash}}) {
         StmtHandle ins = c->Prepare(SystemSql("INSERT INTO MSysDb (Name, Value) VALUES (?1, ?2)"));
-        sqlite3_bind_text(ins.get(), 1, name, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(ins.get(), 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(ins.get(), 1, name, -1, SQLITE_STATIC));
+        CheckBind(sqlite3_bind_blob(ins.get(), 2, value->data(), static_cast<int>(value->size()), SQLITE_TRANSIENT));
         if (sqlite3_step(ins.get()) != SQLITE_DONE) c->Fail(sqlite3_extended_errcode(c->handle()), "NewPassword");
     }
     sp.Release();

@@ -511,7 +511,7 @@ Variant Recordset::coerceForColumn(int column, const Variant& v) const {
 void Recordset::bindWritten(sqlite3_stmt* st, int index, std::size_t column) const {
     const Variant& v = m_buffer[column];
     if (IsBinaryType(m_columns[column].type) && v.IsString())
-        sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_blob(st, index, v.RawString().data(), static_cast<int>(v.RawString().size()), SQLITE_TRANSIENT));
     else
         BindWrittenVariant(st, index, v);
 }
@@ -646,16 +646,25 @@ void Recordset::findColumnsNullSameAsOmitted() {
     // something else than Null. A table that cannot be looked at keeps every
     // omitted column omitted.
     std::map<std::string, bool> plain; // by the name in lower case
+    StmtHandle info;
     try {
-        StmtHandle info = m_conn->Prepare(
+        info = m_conn->Prepare(
             SystemSql("SELECT name, dflt_value IS NULL AND pk = 0 AND hidden = 0 FROM main.pragma_table_xinfo(?1)"));
-        sqlite3_bind_text(info.get(), 1, m_table.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(info.get()) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
-            if (name) plain[ToLowerAscii(name)] = sqlite3_column_int(info.get(), 1) != 0;
-        }
     } catch (const DaoError&) {
         return;
+    }
+    sqlite3_bind_text(info.get(), 1, m_table.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+        if (name) plain[ToLowerAscii(name)] = sqlite3_column_int(info.get(), 1) != 0;
+    }
+    // A look that failed part-way (a read the system refused, no memory) is
+    // an error, not a table without defaults: the database may have
+    // cancelled the transaction the row belongs to with it.
+    if (rc != SQLITE_DONE) {
+        m_nullSameAsOmitted.clear(); // looked at again by the next Update
+        m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), "PRAGMA table_xinfo");
     }
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const FieldInfo& f = m_columns[c];

@@ -64,8 +64,11 @@ bool queryNamed(Connection& c, const std::string& name) {
     if (c.HasView(name)) return true;
     if (!c.HasCatalog()) return false;
     StmtHandle saved = c.Prepare(SystemSql("SELECT 1 FROM MSysQueries WHERE Name = ?1"));
-    sqlite3_bind_text(saved.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(saved.get()) == SQLITE_ROW;
+    CheckBind(sqlite3_bind_text(saved.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
+    // A look that fails is no answer that no query holds the name.
+    const int rc = sqlite3_step(saved.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.Fail(sqlite3_extended_errcode(c.handle()), "MSysQueries");
+    return rc == SQLITE_ROW;
 }
 
 // The layer's own catalogue: every table's definitions, the saved queries
@@ -453,7 +456,7 @@ void TableDef::appendIndex(const IndexPtr& idx) {
     };
     const bool catalogued = c->HasCatalog() && [&] {
         StmtHandle st = c->Prepare(SystemSql("SELECT 1 FROM MSysIndexes WHERE TableName = ?1 AND " + std::string(kIndexStillThere)));
-        sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
         return sqlite3_step(st.get()) == SQLITE_ROW;
     }();
     c->EnsureCatalog();
@@ -461,7 +464,7 @@ void TableDef::appendIndex(const IndexPtr& idx) {
     int seq = 0;
     if (catalogued) {
         StmtHandle st = c->Prepare(SystemSql("SELECT coalesce(max(Seq), -1) + 1 FROM MSysIndexes WHERE TableName = ?1"));
-        sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
         if (sqlite3_step(st.get()) == SQLITE_ROW) seq = sqlite3_column_int(st.get(), 0);
     } else {
         // The catalogue lists a table's indexes once it lists one: the
@@ -490,8 +493,8 @@ void TableDef::deleteIndex(const std::string& name) {
     std::optional<std::string> sqliteName;
     if (c->HasCatalog()) {
         StmtHandle st = c->Prepare(SystemSql("SELECT coalesce(SqliteName, '') FROM MSysIndexes WHERE TableName = ?1 AND Name = ?2"));
-        sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
+        CheckBind(sqlite3_bind_text(st.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT));
         if (sqlite3_step(st.get()) == SQLITE_ROW) sqliteName = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
     }
     Savepoint sp(*c, "dao_ddl");
@@ -502,7 +505,7 @@ void TableDef::deleteIndex(const std::string& name) {
         // declares (its primary key, a UNIQUE column) cannot be dropped alone.
         sqliteName = name;
         StmtHandle st = c->Prepare(SystemSql("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 AND sql IS NOT NULL"));
-        sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
         if (sqlite3_step(st.get()) != SQLITE_ROW) throw DaoError(err::InvalidOperation, "Invalid operation.");
     }
     if (!sqliteName->empty()) c->Exec(SystemSql("DROP INDEX IF EXISTS " + QuoteIdent(*sqliteName)));

@@ -106,9 +106,9 @@ void Workgroup::SetUser(const std::string& path, const std::string& user, const 
     int rc = sqlite3_prepare_v2(db->handle(), "INSERT OR REPLACE INTO MSysAccounts (Name, Salt, Hash) VALUES (?1, ?2, ?3)", -1, &raw, nullptr);
     StmtHandle st(raw);
     if (rc != SQLITE_OK) throw DaoError(err::CannotOpenWorkgroup, "Cannot write the workgroup information file.", rc);
-    sqlite3_bind_text(raw, 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(raw, 2, salt.data(), static_cast<int>(salt.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(raw, 3, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+    CheckBind(sqlite3_bind_text(raw, 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT));
+    CheckBind(sqlite3_bind_blob(raw, 2, salt.data(), static_cast<int>(salt.size()), SQLITE_TRANSIENT));
+    CheckBind(sqlite3_bind_blob(raw, 3, hash.data(), static_cast<int>(hash.size()), SQLITE_TRANSIENT));
     if (sqlite3_step(raw) != SQLITE_DONE) throw DaoError(err::CannotOpenWorkgroup, "Cannot write the workgroup information file.");
 }
 

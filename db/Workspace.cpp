@@ -304,11 +304,30 @@ void Workspace::forget(const Database* db) noexcept {
 }
 
 void Workspace::BeginTrans() {
-    ++m_txDepth;
-    for (const auto& db : Databases()) {
-        auto c = db->conn();
-        c->Exec(SystemSql("SAVEPOINT vtx" + std::to_string(m_txDepth)));
-        c->SetTransactionDepth(m_txDepth);
+    const int level = ++m_txDepth;
+    std::vector<std::shared_ptr<Connection>> begun;
+    try {
+        for (const auto& db : Databases()) {
+            auto c = db->conn();
+            c->Exec(SystemSql("SAVEPOINT vtx" + std::to_string(level)));
+            c->SetTransactionDepth(level);
+            begun.push_back(std::move(c));
+        }
+    } catch (...) {
+        // A database that could not begin it (no memory, a lock held past
+        // the wait): the transaction was not begun at all. Left at its level,
+        // the workspace would have every database opened later begin inside
+        // a transaction that nothing ends.
+        for (const auto& c : begun) {
+            try {
+                c->Exec(SystemSql("ROLLBACK TO vtx" + std::to_string(level)));
+                c->Exec(SystemSql("RELEASE vtx" + std::to_string(level)));
+            } catch (...) {
+            }
+            c->SetTransactionDepth(level - 1);
+        }
+        --m_txDepth;
+        throw;
     }
 }
 

@@ -74,14 +74,7 @@ void OutputTransaction::Commit() {
         c->Exec(SystemSql(std::string("RELEASE ") + kName));
         if (began) endOuter(*c, true);
     } catch (...) {
-        try {
-            if (!sqlite3_get_autocommit(c->handle())) {
-                c->Exec(SystemSql(std::string("ROLLBACK TO ") + kName));
-                c->Exec(SystemSql(std::string("RELEASE ") + kName));
-                if (began) endOuter(*c, false);
-            }
-        } catch (...) {
-        }
+        undo(*c, began);
         c->InvalidateCatalog();
         throw;
     }
@@ -94,15 +87,29 @@ void OutputTransaction::Rollback() noexcept {
     const bool began = m_began;
     m_began = false;
     release(*c);
+    if (c->IsOpen()) undo(*c, began);
+    c->InvalidateCatalog();
+}
+
+void OutputTransaction::undo(Connection& c, bool began) noexcept {
     try {
-        if (c->IsOpen()) {
-            c->Exec(SystemSql(std::string("ROLLBACK TO ") + kName));
-            c->Exec(SystemSql(std::string("RELEASE ") + kName));
-            if (began) endOuter(*c, false);
+        if (sqlite3_get_autocommit(c.handle())) return;
+        try {
+            c.Exec(SystemSql(std::string("ROLLBACK TO ") + kName));
+        } catch (...) {
+            // The savepoint is gone: the database cancelled the transaction
+            // that held it (a failed read or write), and what is open now
+            // was begun after that by the run's own statements (a table
+            // replaced under a savepoint of its own whose release the run's
+            // hold on commits refused). None of it is kept, and nothing may
+            // stay open holding the file.
+            if (!sqlite3_get_autocommit(c.handle())) c.Exec(SystemSql("ROLLBACK"));
+            return;
         }
+        c.Exec(SystemSql(std::string("RELEASE ") + kName));
+        if (began) endOuter(c, false);
     } catch (...) {
     }
-    c->InvalidateCatalog();
 }
 
 void SourceReadTransaction::Begin(const DatabasePtr& source, const DatabasePtr& output) {

@@ -42,6 +42,8 @@ public:
 
 private:
     static void endOuter(dao::Connection& c, bool commit);
+    // Undoes what is open on the connection since Begin. Never throws.
+    static void undo(dao::Connection& c, bool began) noexcept;
     // Lets commits through on the connection again.
     static void release(dao::Connection& c) noexcept;
     std::shared_ptr<dao::Connection> m_conn;

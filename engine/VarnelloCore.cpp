@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -225,6 +226,18 @@ const char* const VarnelloCore::kNestedRunMessage =
     "(for example from its progress event). Start it after the running scenario has finished.";
 
 bool VarnelloCore::RunScenario(long ScenarioID, const RunScenarioArgs& args) {
+    try {
+        return runScenario(ScenarioID, args);
+    } catch (const std::bad_alloc&) {
+        // The run reports every error of its own; only no memory for its
+        // first steps (its procedure name, its lock-wait report), before it
+        // touched anything, comes this far. A run never throws.
+        m_errorInfo = "Out of memory";
+        return false;
+    }
+}
+
+bool VarnelloCore::runScenario(long ScenarioID, const RunScenarioArgs& args) {
     // One run at a time: a run started from inside another one's events
     // would commit, clear or close what the running one holds. It is refused without touching anything of the running one, and
     // raises no events of its own.

@@ -91,6 +91,7 @@ public:
     std::string SetGlobals(CMelvarsScenario& scenario, const AnalysisType& type, AnalysisSettings& settings);
 
 private:
+    bool runScenario(long ScenarioID, const RunScenarioArgs& args);
     void setDatabase(int slot, const DatabaseArg& value);
     dao::DatabasePtr openPath(const std::string& path);
     std::string RunOneScenario();

@@ -1,0 +1,205 @@
+// What the layer writes when SQLite's memory fails at each allocation in
+// turn: the write fails, or it stores the value as given, never another one.
+#include "DaoTestTables.h"
+#include "db/Dao.h"
+#include "support/InjectedFailure.h"
+#include "support/OtherProgram.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+using namespace dao;
+
+namespace {
+
+class InjectedFailureTest : public daotest::FreshEngine {};
+
+TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverStoredAsNull) {
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"Name", dbText, 20}});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        auto db = DBEngine().OpenDatabase(path);
+        db->Execute("DELETE FROM T");
+        bool failed = false;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            auto rs = db->OpenRecordset("T", dbOpenDynaset);
+            rs->AddNew();
+            rs->Fields("Name")->SetValue(Variant("alpha"));
+            rs->Update();
+            rs->Close();
+        } catch (const DaoError&) {
+            failed = true;
+        }
+        inject.Disarm();
+        // The row as written, or no row; a Null reads as the text "<Null>".
+        std::vector<std::string> names;
+        auto rs = db->OpenRecordset("SELECT Name FROM T", dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const Variant v = rs->Fields(0)->Value();
+            names.push_back(v.IsNull() ? "<Null>" : v.ToString());
+        }
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+        EXPECT_EQ(names, failed ? std::vector<std::string>{} : std::vector<std::string>{"alpha"}) << "allocation " << n;
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, ATransactionThatCouldNotBeginForWantOfMemoryLeavesTheWorkspaceOutsideAnyTransaction) {
+    for (const char* name : {"a.db", "b.db"}) {
+        auto db = DBEngine().CreateDatabase(tmp.file(name), dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 10000; ++n) {
+        auto ws = DBEngine().Workspaces(0);
+        auto a = ws->OpenDatabase(tmp.file("a.db")), b = ws->OpenDatabase(tmp.file("b.db"));
+        bool began = true;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            ws->BeginTrans();
+        } catch (const DaoError&) {
+            began = false;
+        }
+        inject.Disarm();
+        if (began) ws->Rollback();
+        // Left at level 1, every database opened later would begin inside
+        // a transaction that nothing ends.
+        EXPECT_EQ(ws->TransactionLevel(), 0) << "allocation " << n;
+        for (const auto& db : {a, b}) {
+            EXPECT_EQ(db->conn()->TransactionDepth(), 0) << "allocation " << n;
+            EXPECT_TRUE(sqlite3_get_autocommit(db->conn()->handle())) << "allocation " << n;
+        }
+        a->Close();
+        b->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, RowsAddedAfterALookAtTheirTableFailedForWantOfMemoryAreNotCommittedOutsideTheirTransaction) {
+    const std::string path = tmp.file("t.db"), before = tmp.file("before.db");
+    {
+        auto db = DBEngine().CreateDatabase(before, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"Name", dbText, 20}, {"X", dbDouble}});
+        daotest::ExecuteEach(*db, {"INSERT INTO T (Name, X) VALUES ('a', 1)", "INSERT INTO T (Name, X) VALUES ('b', 2)"});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+        auto ws = DBEngine().Workspaces(0);
+        auto db = ws->OpenDatabase(path);
+        bool committed = false;
+        try {
+            TransactionGuard tx(*ws, *db);
+            inject.Arm(vtest::InjectedFailure::Memory, n);
+            auto rs = db->OpenRecordset("T", dbOpenDynaset);
+            for (int i = 0; i < 4; ++i) {
+                rs->AddNew();
+                rs->Fields("Name")->SetValue(Variant("new"));
+                rs->Fields("X")->SetValue(Variant(double(i)));
+                rs->Update();
+            }
+            rs->Close();
+            inject.Disarm();
+            tx.Commit();
+            committed = true;
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        // All four rows of the transaction, or none of them.
+        const auto count = daotest::ColumnOf<long>(*db, "SELECT Count(*) FROM T");
+        EXPECT_EQ(count, std::vector<long>{committed ? 6 : 2}) << "allocation " << n;
+        db->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, CodesOfAnUntypedColumnAreNotTakenForNumbersAfterALookAtTheirTableHadNoMemoryForItsName) {
+    // Another program's table whose column declares no type and holds codes:
+    // a Text field, as the look at the file finds. A look that could not
+    // bind the table's name found no such table and described the column as
+    // a number field for as long as the connection kept the description.
+    const std::string path = tmp.file("t.db");
+    vtest::OtherProgram(path).Exec("CREATE TABLE T (Code, X REAL); INSERT INTO T VALUES ('a', 1), (2, 2), ('B', 3)");
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        auto db = DBEngine().OpenDatabase(path);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            db->OpenRecordset("T", dbOpenDynaset)->Close();
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        // The open failed or it succeeded: either way the field is the codes' Text.
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        EXPECT_EQ(rs->Fields("Code")->Type(), dbText) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, ATableIsNotMadeUnderASavedQuerysNameWhenTheLookForThatNameHadNoMemory) {
+    // A table under a query's name hides the query from every lookup by
+    // that name; a look for the name that could not bind it found none.
+    const std::string path = tmp.file("t.db"), before = tmp.file("before.db");
+    {
+        auto db = DBEngine().CreateDatabase(before, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        db->CreateQueryDef("Purge", "DELETE FROM T WHERE X > 5");
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+        auto db = DBEngine().OpenDatabase(path);
+        auto td = daotest::NewTableDef(*db, "Purge", {{"Y", dbDouble}});
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool appended = !daotest::ErrorOf([&] { db->TableDefs().Append(td); });
+        inject.Disarm();
+        EXPECT_FALSE(appended) << "allocation " << n;
+        db->Close();
+        DBEngine().Reset();
+        // The file holds no table of that name.
+        EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Purge'"), "0")
+            << "allocation " << n;
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
+}
+
+} // namespace

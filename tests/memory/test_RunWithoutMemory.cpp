@@ -92,9 +92,11 @@ TEST(RunWithoutMemory, ARunWithNoMemoryForItsFirstStepsReturnsFalseInsteadOfThro
     dao::DBEngine().Reset();
 }
 
-// The allocation count at each progress text of a run.
+// The allocation count at each progress text of a run, and at its beginning.
 struct ProgressCounts : IVarnelloEvents {
     std::vector<std::pair<std::string, long>> seen;
+    long begun = -1;
+    void RunScenarioBegin() override { begun = g_count.load(); }
     void StatStatus(std::string& msg) override { seen.emplace_back(msg, g_count.load()); }
     long At(const std::string& text) const {
         for (const auto& [m, n] : seen)
@@ -150,6 +152,53 @@ TEST(RunWithoutMemory, ACrosstabWhoseSourceFieldsCouldNotBeDescribedFailsInstead
     }
     eng.SetEvents(nullptr);
     EXPECT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
+    db->Close();
+    dao::DBEngine().Reset();
+}
+
+TEST(RunWithoutMemory, AFriedmanTestThatCouldNotStartForWantOfMemoryFailsInsteadOfSucceedingWithoutItsOutput) {
+    vtest::TempDir tmp;
+    auto db = dao::DBEngine().CreateDatabase(tmp.file("f.db"), dao::dbLangGeneral);
+    ASSERT_TRUE(vtest::CreateScenarioTablesIn(db));
+    auto td = db->CreateTableDef("Data");
+    for (const char* f : {"X", "Y"}) td->Fields().Append(td->CreateField(f, dao::dbDouble));
+    db->TableDefs().Append(td);
+    for (const char* row : {"1, 2", "3, 1", "2, 5"}) db->Execute(std::string("INSERT INTO Data (X, Y) VALUES (") + row + ")");
+    vtest::ScenarioSpec s = vtest::ScenarioOn("N", "N Fields", "Data", "Out");
+    s.fields = {{"X", "X"}, {"Y", "X"}};
+    const std::int32_t id = vtest::StoreScenario(*db, s);
+    Varnello eng;
+    eng.SetScenarioDatabase(db);
+    eng.SetShowProgress(true);
+    ProgressCounts counts;
+    eng.SetEvents(&counts);
+    // The allocations from the run's beginning to the analysis's first
+    // progress text, where the analysis starts (the second run's: the first
+    // one's include what it reads once).
+    for (int twice = 0; twice < 2; ++twice) {
+        counts.seen.clear();
+        arm(0);
+        ASSERT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
+        disarm();
+    }
+    ASSERT_FALSE(counts.seen.empty());
+    const long from = counts.begun, to = counts.seen.front().second;
+    ASSERT_GE(from, 0);
+    ASSERT_GT(to, from);
+    for (long n = from; n <= to; ++n) {
+        db->TableDefs().Refresh();
+        if (db->TableDefs().Find("Out")) db->TableDefs().Delete("Out");
+        arm(n);
+        const bool ok = eng.RunScenario(id);
+        disarm();
+        // A run that succeeds has written its output table.
+        EXPECT_EQ(ok, eng.ErrorInfo().empty()) << "allocation " << n << ": " << eng.ErrorInfo();
+        if (ok) {
+            db->TableDefs().Refresh();
+            EXPECT_TRUE(db->TableDefs().Find("Out")) << "allocation " << n;
+        }
+    }
+    eng.SetEvents(nullptr);
     db->Close();
     dao::DBEngine().Reset();
 }

@@ -174,7 +174,17 @@ std::vector<std::optional<FieldInfo>> fieldsShown(Connection& c, sqlite3_stmt* s
         if (table && schema && origin) {
             try {
                 field = c.ColumnInfo(schema, table, origin);
-            } catch (const DaoError&) {
+            } catch (const DaoError& e) {
+                // A file that could not be read, or no memory to read it,
+                // tells nothing of the field: the table is not made with
+                // another type in its place.
+                switch (e.SqliteCode() & 0xff) {
+                case SQLITE_IOERR: case SQLITE_NOMEM: case SQLITE_FULL: case SQLITE_CORRUPT: case SQLITE_NOTADB:
+                case SQLITE_BUSY: case SQLITE_LOCKED:
+                    throw;
+                default:
+                    break;
+                }
             }
         }
         const char* name = sqlite3_column_name(st, i);

@@ -40,6 +40,8 @@ std::string AnalysisRoad::Run(RunContext& cx) {
     return msg;
 }
 
+bool AnalysisRoad::ServiceFailed() const { return gEngineErr && gEngineErr->ErrNumber() != 0; }
+
 void AnalysisRoad::Fail(ProcGuard& proc) {
     proc.HandleError();
     if (m_error.empty()) m_error = RunContext::UnexpectedErrorMessage(proc.Handler(), "Unexpected error in " + m_what);

@@ -58,8 +58,13 @@ protected:
     RunContext& Cx() const { return *m_cx; }
     // An unexpected error has failed the run.
     bool Failed() const { return !m_error.empty(); }
-    // The run goes on: no message and no failure.
-    bool Going(const std::string& msg) const { return msg.empty() && !Failed(); }
+    // An unexpected error that a data service of the engine met and reported
+    // itself, leaving through its normal exit with its work half done (the
+    // field types of the source, say): the run fails with it.
+    bool ServiceFailed() const;
+    // The run goes on: no message and no failure, and no step is taken on
+    // what a failed service left.
+    bool Going(const std::string& msg) const { return msg.empty() && !Failed() && !ServiceFailed(); }
     // Hands the error being handled to the engine's handler and fails the
     // run with its description (call inside a catch block).
     void Fail(ProcGuard& proc);

@@ -515,6 +515,10 @@ std::string VarnelloCore::runAnalysis(const AnalysisType& type, const CMelvarsSc
         msg = type.settings(s, base, m_run, settings);
         if (msg.empty() && settings) msg = Analysis(std::string(type.name))(*settings, m_run);
     } catch (...) {
+        // Without a runner of its own the error is the scenario run's, which
+        // reports it: a guard that names no procedure has no handler, and
+        // the run would succeed without the analysis's output.
+        if (type.runner.empty()) throw;
         proc.HandleError();
     }
     return msg;

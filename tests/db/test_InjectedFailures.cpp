@@ -1,5 +1,6 @@
-// What the layer writes when SQLite's memory fails at each allocation in
-// turn: the write fails, or it stores the value as given, never another one.
+// What the layer writes when SQLite's memory or the file fails at each call
+// in turn: the write fails, or it stores what it was given, never another
+// value or half of it, and leaves no transaction open.
 #include "DaoTestTables.h"
 #include "db/Dao.h"
 #include "support/InjectedFailure.h"
@@ -200,6 +201,48 @@ TEST_F(InjectedFailureTest, ATableIsNotMadeUnderASavedQuerysNameWhenTheLookForTh
         ++hits;
     }
     EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, AMakeTableQueryWhoseLookAtItsSourceFailsMakesNoTableOfOtherTypes) {
+    const std::string path = tmp.file("t.db"), before = tmp.file("before.db");
+    {
+        auto db = DBEngine().CreateDatabase(before, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"G", dbText, 10}, {"X", dbDouble}});
+        daotest::ExecuteEach(*db, {"INSERT INTO T (G, X) VALUES ('a', 1)", "INSERT INTO T (G, X) VALUES ('b', 2)"});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    for (auto kind : {vtest::InjectedFailure::Read, vtest::InjectedFailure::FileSize}) {
+        long hits = 0;
+        for (long n = 1; n < 1000; ++n) {
+            std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
+            auto db = DBEngine().OpenDatabase(path);
+            bool made = true;
+            inject.Arm(kind, n);
+            try {
+                db->Execute("SELECT G, X INTO Made FROM T");
+            } catch (const DaoError&) {
+                made = false;
+            }
+            inject.Disarm();
+            db->Close();
+            DBEngine().Reset();
+            // Made as T's fields are, Text(10) and Double, or not made.
+            db = DBEngine().OpenDatabase(path);
+            auto td = db->TableDefs().Find("Made");
+            EXPECT_EQ(static_cast<bool>(td), made) << "call " << n;
+            if (td && made) {
+                EXPECT_EQ(td->Fields().Item("G")->Type(), dbText) << "call " << n;
+                EXPECT_EQ(td->Fields().Item("G")->Size(), 10) << "call " << n;
+            }
+            db->Close();
+            DBEngine().Reset();
+            if (!inject.Hit()) break;
+            ++hits;
+        }
+        EXPECT_GT(hits, 0);
+    }
 }
 
 } // namespace

@@ -441,6 +441,12 @@ std::string Connection::lastRowNumberUsed(const std::string& sql) const {
 
 void Connection::Fail(int rc, const std::string& sql) const { Fail(rc, sql, failedFile(rc)); }
 
+bool Connection::StepRow(sqlite3_stmt* st, const std::string& what) const {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(m_db.get()), what);
+    return rc == SQLITE_ROW;
+}
+
 void Connection::Fail(int rc, const std::string& sql, const std::string& failed) const {
     int primary = rc & 0xff;
     std::string msg = m_db ? sqlite3_errmsg(m_db.get()) : sqlite3_errstr(rc);
@@ -1033,11 +1039,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     std::vector<FieldInfo> fields;
     // A lookup of the file that fails (a read the system refused) fails the
     // description: it is no answer that the file holds no such row.
-    auto found = [this](sqlite3_stmt* st, const char* what) {
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(m_db.get()), what);
-        return rc == SQLITE_ROW;
-    };
+    auto found = [this](sqlite3_stmt* st, const char* what) { return StepRow(st, what); };
     std::vector<std::string> declared; // each column's declared type
     std::vector<int> pkCols;
     {

@@ -94,6 +94,10 @@ public:
     [[noreturn]] void Fail(int rc, const std::string& sql) const;
     // The same for a failure met in the file `failed`.
     [[noreturn]] void Fail(int rc, const std::string& sql, const std::string& failed) const;
+    // One step of a look at the file: true at a row, false past the last. A
+    // step that fails (no memory, a read the system refused) throws: it is
+    // no answer that the file holds no more rows.
+    bool StepRow(sqlite3_stmt* st, const std::string& what) const;
     // How many times a statement found the file damaged (a page that is no
     // page of a database, a file cut short), whoever caught the error, and
     // the error's description the last time.

@@ -251,7 +251,7 @@ void Database::Execute(const std::string& sql, int options) {
                                                    QuoteIdent(t.makeTableTarget()) + ")"));
             std::vector<std::string> columns;
             bool retyped = false;
-            for (std::size_t i = 0; sqlite3_step(info.get()) == SQLITE_ROW; ++i) {
+            for (std::size_t i = 0; c->StepRow(info.get(), "PRAGMA table_info"); ++i) {
                 const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1));
                 const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2));
                 std::string declared = type ? type : "";
@@ -462,9 +462,9 @@ bool Database::KeepsDeclaredType(const std::string& source, const std::string& f
         column = o;
     }
     StmtHandle st = c->Prepare(SystemSql("SELECT 1 FROM MSysColumns WHERE TableName = ?1 AND Name = ?2"));
-    sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st.get(), 2, column.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
+    CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT));
+    CheckBind(sqlite3_bind_text(st.get(), 2, column.c_str(), -1, SQLITE_TRANSIENT));
+    return c->StepRow(st.get(), "MSysColumns");
 }
 
 bool Database::StoresNumbersAsReals(const std::string& source, const std::string& field) {

@@ -29,7 +29,7 @@ public:
         std::vector<std::pair<std::string, std::string>> views; // name, its CREATE VIEW text
         {
             StmtHandle st = c.Prepare(SystemSql("SELECT name, sql FROM sqlite_master WHERE type = 'view' AND sql IS NOT NULL"));
-            while (sqlite3_step(st.get()) == SQLITE_ROW)
+            while (c.StepRow(st.get(), "sqlite_master"))
                 views.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
                                    reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
         }
@@ -54,8 +54,8 @@ private:
 
 bool indexNameTaken(Connection& c, const std::string& name) {
     StmtHandle st = c.Prepare(SystemSql("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"));
-    sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(st.get()) == SQLITE_ROW;
+    CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
+    return c.StepRow(st.get(), "sqlite_master");
 }
 
 // True when a saved query (a row of MSysQueries) or another program's view
@@ -377,8 +377,8 @@ void TableDef::loadIndexes() {
     if (c->HasCatalog()) {
         StmtHandle st = c->Prepare(SystemSql("SELECT Name, Fields, IsPrimary, IsUnique, IsRequired, IgnoreNulls FROM "
                                              "MSysIndexes WHERE TableName = ?1 AND " + std::string(kIndexStillThere) + " ORDER BY Seq"));
-        sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
+        while (c->StepRow(st.get(), "MSysIndexes")) {
             fromCatalog = true;
             auto idx = std::make_shared<Index>(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
             std::string fields = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
@@ -413,14 +413,14 @@ void TableDef::loadIndexes() {
 std::vector<std::pair<IndexPtr, std::string>> TableDef::fileIndexes(Connection& c, const std::string& table) {
     std::vector<std::pair<IndexPtr, std::string>> found;
     StmtHandle st = c.Prepare(SystemSql("SELECT name, \"unique\", origin FROM pragma_index_list(" + QuoteText(table) + ")"));
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+    while (c.StepRow(st.get(), "pragma_index_list")) {
         std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
         std::string origin = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 2));
         auto idx = std::make_shared<Index>(origin == "pk" ? "PrimaryKey" : name);
         idx->SetUnique(sqlite3_column_int(st.get(), 1) != 0);
         idx->SetPrimary(origin == "pk");
         StmtHandle cols = c.Prepare(SystemSql("SELECT name FROM pragma_index_info(" + QuoteText(name) + ") ORDER BY seqno"));
-        while (sqlite3_step(cols.get()) == SQLITE_ROW) {
+        while (c.StepRow(cols.get(), "pragma_index_info")) {
             const unsigned char* n = sqlite3_column_text(cols.get(), 0);
             FieldInfo fi;
             fi.name = n ? reinterpret_cast<const char*>(n) : "";
@@ -457,7 +457,7 @@ void TableDef::appendIndex(const IndexPtr& idx) {
     const bool catalogued = c->HasCatalog() && [&] {
         StmtHandle st = c->Prepare(SystemSql("SELECT 1 FROM MSysIndexes WHERE TableName = ?1 AND " + std::string(kIndexStillThere)));
         CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
-        return sqlite3_step(st.get()) == SQLITE_ROW;
+        return c->StepRow(st.get(), "MSysIndexes");
     }();
     c->EnsureCatalog();
     Savepoint sp(*c, "dao_ddl");
@@ -465,7 +465,7 @@ void TableDef::appendIndex(const IndexPtr& idx) {
     if (catalogued) {
         StmtHandle st = c->Prepare(SystemSql("SELECT coalesce(max(Seq), -1) + 1 FROM MSysIndexes WHERE TableName = ?1"));
         CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
-        if (sqlite3_step(st.get()) == SQLITE_ROW) seq = sqlite3_column_int(st.get(), 0);
+        if (c->StepRow(st.get(), "MSysIndexes")) seq = sqlite3_column_int(st.get(), 0);
     } else {
         // The catalogue lists a table's indexes once it lists one: the
         // indexes the file holds already are recorded first, under the
@@ -495,7 +495,7 @@ void TableDef::deleteIndex(const std::string& name) {
         StmtHandle st = c->Prepare(SystemSql("SELECT coalesce(SqliteName, '') FROM MSysIndexes WHERE TableName = ?1 AND Name = ?2"));
         CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
         CheckBind(sqlite3_bind_text(st.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT));
-        if (sqlite3_step(st.get()) == SQLITE_ROW) sqliteName = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        if (c->StepRow(st.get(), "MSysIndexes")) sqliteName = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
     }
     Savepoint sp(*c, "dao_ddl");
     if (sqliteName) {
@@ -506,7 +506,7 @@ void TableDef::deleteIndex(const std::string& name) {
         sqliteName = name;
         StmtHandle st = c->Prepare(SystemSql("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1 AND sql IS NOT NULL"));
         CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT));
-        if (sqlite3_step(st.get()) != SQLITE_ROW) throw DaoError(err::InvalidOperation, "Invalid operation.");
+        if (!c->StepRow(st.get(), "sqlite_master")) throw DaoError(err::InvalidOperation, "Invalid operation.");
     }
     if (!sqliteName->empty()) c->Exec(SystemSql("DROP INDEX IF EXISTS " + QuoteIdent(*sqliteName)));
     sp.Release();
@@ -526,8 +526,8 @@ void TableDef::loadProperties() {
     };
     if (c->HasCatalog()) {
         StmtHandle st = c->Prepare(SystemSql("SELECT Name, Type, Value FROM MSysProperties WHERE ObjectName = ?1 AND FieldName = ''"));
-        sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        CheckBind(sqlite3_bind_text(st.get(), 1, m_name.c_str(), -1, SQLITE_TRANSIENT));
+        while (c->StepRow(st.get(), "MSysProperties")) {
             int type = sqlite3_column_int(st.get(), 1);
             m_properties.appendLoaded(std::make_shared<Property>(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
                                                                   type, ReadColumn(st.get(), 2, type)));

@@ -8,7 +8,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +247,68 @@ TEST_F(InjectedFailureTest, AMakeTableQueryWhoseLookAtItsSourceFailsMakesNoTable
         }
         EXPECT_GT(hits, 0);
     }
+}
+
+TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfterALookThatHadNoMemory) {
+    // A look at the catalogue that failed between two rows ended as if the
+    // rows had all been read: the table listed some of its indexes or
+    // properties, and a caller took the rest for absent.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"A", dbLong}, {"B", dbLong}, {"C", dbLong}});
+        auto td = db->TableDefs()("T");
+        for (const char* field : {"A", "B", "C"}) {
+            auto ix = td->CreateIndex(std::string("I") + field);
+            ix->Fields().Append(ix->CreateField(field));
+            td->Indexes().Append(ix);
+        }
+        td->Properties().Append(td->CreateProperty("Description", dbText, Variant("the table")));
+        td->Properties().Append(td->CreateProperty("Owner", dbText, Variant("survey")));
+        db->Close();
+    }
+    DBEngine().Reset();
+    auto names = [](auto& collection) {
+        std::vector<std::string> out;
+        for (int i = 0; i < collection.Count(); ++i) out.push_back(collection(i)->Name());
+        return out;
+    };
+    std::vector<std::string> indexes, properties;
+    {
+        auto db = DBEngine().OpenDatabase(path);
+        auto td = db->TableDefs()("T");
+        indexes = names(td->Indexes());
+        properties = names(td->Properties());
+        db->Close();
+        DBEngine().Reset();
+    }
+    EXPECT_EQ(indexes, (std::vector<std::string>{"IA", "IB", "IC"}));
+    EXPECT_NE(std::find(properties.begin(), properties.end(), "Owner"), properties.end());
+    vtest::InjectedFailure inject;
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::optional<std::vector<std::string>> seenIndexes, seenProperties;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            auto td = db->TableDefs()("T");
+            seenIndexes = names(td->Indexes());
+            seenProperties = names(td->Properties());
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        if (seenIndexes) {
+            EXPECT_EQ(*seenIndexes, indexes) << "allocation " << n;
+        }
+        if (seenProperties) {
+            EXPECT_EQ(*seenProperties, properties) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    EXPECT_GT(hits, 0);
 }
 
 } // namespace

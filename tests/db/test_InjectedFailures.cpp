@@ -22,6 +22,21 @@ namespace {
 
 class InjectedFailureTest : public daotest::FreshEngine {};
 
+// Makes `attempt(n)` for n = 1, 2, ... (each arms the failure of its nth
+// call when it is ready) until the failure armed last did not happen: the
+// number of attempts that met their failure.
+template <typename Attempt>
+long EachFailure(vtest::InjectedFailure& inject, Attempt attempt) {
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        attempt(n);
+        inject.Disarm();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    return hits;
+}
+
 TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverStoredAsNull) {
     const std::string path = tmp.file("t.db");
     {
@@ -308,6 +323,41 @@ TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfter
         if (!inject.Hit()) break;
         ++hits;
     }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, TheSavedQueriesAndViewsAreNeverListedInPartAfterALookThatHadNoMemory) {
+    // A look at the saved queries or at the views that failed between two
+    // rows ended as if all had been read: the file listed some of them, and
+    // a saved query missed among its own was listed as a view.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        for (const char* name : {"qA", "qB", "qC"}) db->CreateQueryDef(name, "SELECT X FROM T");
+        db->Close();
+        vtest::OtherProgram(path).Exec("CREATE VIEW vD AS SELECT X FROM T; CREATE VIEW vE AS SELECT X FROM T");
+    }
+    DBEngine().Reset();
+    // The names made above, in the order of their letters.
+    const std::vector<std::string> all{"qA", "qB", "qC", "vD", "vE"};
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::vector<std::string> seen, views;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] {
+            for (const auto& q : db->QueryDefs()) (q->SQL().rfind("SELECT * FROM", 0) == 0 ? views : seen).push_back(q->Name());
+        }).has_value();
+        inject.Disarm();
+        if (!failed) {
+            seen.insert(seen.end(), views.begin(), views.end());
+            EXPECT_EQ(seen, all) << "allocation " << n;
+            EXPECT_EQ(views, (std::vector<std::string>{"vD", "vE"})) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
     EXPECT_GT(hits, 0);
 }
 

@@ -824,11 +824,12 @@ void Recordset::Update() {
 }
 
 // The current record is still in its table (a write that changed nothing
-// was dropped by a rule of the table, not made on a record gone).
+// was dropped by a rule of the table, not made on a record gone). A look
+// that fails is no answer that the record is gone: it fails.
 bool Recordset::currentRowStored() const {
     StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
     sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
-    return sqlite3_step(there.get()) == SQLITE_ROW;
+    return m_conn->StepRow(there.get(), m_table);
 }
 
 void Recordset::Delete() {

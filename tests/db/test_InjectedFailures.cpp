@@ -361,4 +361,29 @@ TEST_F(InjectedFailureTest, TheSavedQueriesAndViewsAreNeverListedInPartAfterALoo
     EXPECT_GT(hits, 0);
 }
 
+TEST_F(InjectedFailureTest, ADeleteThatARuleOfTheTableRefusesIsNeverReportedDoneAfterALookThatHadNoMemory) {
+    // Another program's table keeps its records by a trigger: a delete
+    // changes nothing, and the look whether the record is still there tells
+    // a record kept from one deleted already. A look that failed was taken
+    // for a record gone, and the delete reported success.
+    const std::string path = tmp.file("t.db");
+    vtest::OtherProgram(path).Exec("CREATE TABLE T (X INTEGER); INSERT INTO T VALUES (1), (2);"
+                                   "CREATE TRIGGER Keep BEFORE DELETE ON T BEGIN SELECT RAISE(IGNORE); END");
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { rs->Delete(); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "2");
+}
+
 } // namespace

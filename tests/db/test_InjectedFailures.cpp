@@ -386,4 +386,39 @@ TEST_F(InjectedFailureTest, ADeleteThatARuleOfTheTableRefusesIsNeverReportedDone
     EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "2");
 }
 
+TEST_F(InjectedFailureTest, ANewRecordNeverLeavesARequiredFieldNullAfterALookAtItsTableHadNoMemory) {
+    // A field added to a table that has records, and marked required: the
+    // file has no NOT NULL on its column (its records hold Null there), so
+    // the layer refuses a new record that leaves it Null. The look at what
+    // the file gives an omitted column, failed, took every column for one
+    // the file fills, and the record was added with the field Null.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"A", dbLong}});
+        auto td = db->TableDefs()("T");
+        auto f = td->CreateField("R", dbLong);
+        f->SetRequired(true);
+        td->Fields().Append(f);
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        rs->AddNew();
+        rs->Fields("A")->SetValue(Variant(1L));
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { rs->Update(); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "0");
+}
+
 } // namespace

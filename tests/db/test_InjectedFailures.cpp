@@ -421,4 +421,21 @@ TEST_F(InjectedFailureTest, ANewRecordNeverLeavesARequiredFieldNullAfterALookAtI
     EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "0");
 }
 
+TEST_F(InjectedFailureTest, ARightPasswordIsNeverRefusedAfterALookForItsAccountHadNoMemory) {
+    // The account's name bound as Null for want of memory found no account:
+    // the right password was refused as a wrong one, with no error.
+    const std::string path = tmp.file("system.mdw");
+    Workgroup::Create(path);
+    Workgroup::SetUser(path, "Ann", "secret");
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        bool accepted = false;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { accepted = Workgroup::Verify(path, "Ann", "secret"); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed || accepted) << "allocation " << n;
+    });
+    EXPECT_GT(hits, 0);
+}
+
 } // namespace

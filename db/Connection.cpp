@@ -1317,7 +1317,9 @@ std::vector<JetSqlTranslator::Options::StoredColumn> Connection::StoredColumns(c
     // makes none.
     StmtHandle st = Prepare(SystemSql("SELECT p.name, (SELECT m.Type FROM MSysColumns m WHERE m.TableName = ?1 AND m.Name = p.name)"
                                       " FROM pragma_table_xinfo(?1, 'main') p WHERE p.hidden = 0"));
-    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    // A name that could not be bound (no memory for its copy) would find no
+    // columns, and the statement would store its values unconverted.
+    CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
     std::vector<std::pair<std::string, int>> columns; // name, catalogued type (0: none)
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {

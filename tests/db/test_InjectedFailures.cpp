@@ -438,4 +438,41 @@ TEST_F(InjectedFailureTest, ARightPasswordIsNeverRefusedAfterALookForItsAccountH
     EXPECT_GT(hits, 0);
 }
 
+TEST_F(InjectedFailureTest, AValueAStatementStoresIsNeverLeftUnconvertedForItsFieldAfterALookAtTheTableHadNoMemory) {
+    // INSERT INTO and UPDATE convert what they store into a field this layer
+    // made as the field holds it: a date as its day number (2 January 2020
+    // is day 43832, counting 30 December 1899 as day 0). The look at which
+    // fields the layer made, whose table's name could not be bound, found
+    // none, and the text was stored as it was written.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"K", dbLong}, {"D", dbDate}});
+        daotest::ExecuteEach(*db, {"INSERT INTO T (K) VALUES (1)"});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        db->Execute("UPDATE T SET D = Null");
+        for (const char* sql : {"INSERT INTO T (K, D) VALUES (2, '2020-01-02')", "UPDATE T SET D = '2020-01-02' WHERE K = 1"}) {
+            inject.Arm(vtest::InjectedFailure::Memory, n);
+            const bool failed = daotest::ErrorOf([&] { db->Execute(sql); }).has_value();
+            inject.Disarm();
+            if (failed) continue;
+            // The one date stored is the number 43832 (SQLite may keep it as a whole number).
+            EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT group_concat(typeof(D) IN ('integer', 'real') AND D = 43832, ' ') "
+                                                     "FROM T WHERE D IS NOT NULL"),
+                      "1")
+                << sql << ", allocation " << n;
+            db->Execute("DELETE FROM T WHERE K = 2");
+            db->Execute("UPDATE T SET D = Null");
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
 } // namespace

@@ -730,13 +730,17 @@ void Connection::sortInOrderFor(sqlite3_stmt* st, const std::string& text) {
     if (!inOrder && st && m_sorterThreads > 0) {
         sqlite3_stmt* raw = nullptr;
         const std::string explain = "EXPLAIN " + text;
-        if (sqlite3_prepare_v2(handle(), explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr) == SQLITE_OK) {
-            StmtHandle program(raw);
-            while (!inOrder && sqlite3_step(raw) == SQLITE_ROW) {
-                const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(raw, 5));
-                inOrder = p4 && (std::strncmp(p4, "jet_first(", 10) == 0 || std::strncmp(p4, "jet_last(", 9) == 0);
-            }
+        // A program that could not be read whole (no memory) may call them
+        // where it was not read: the statement sorts on one thread, which is
+        // only slower.
+        int rc = sqlite3_prepare_v2(handle(), explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr);
+        StmtHandle program(raw);
+        while (!inOrder && rc == SQLITE_OK && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(raw, 5));
+            inOrder = p4 && (std::strncmp(p4, "jet_first(", 10) == 0 || std::strncmp(p4, "jet_last(", 9) == 0);
+            rc = SQLITE_OK;
         }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) inOrder = true;
     }
     sqlite3_limit(handle(), SQLITE_LIMIT_WORKER_THREADS, inOrder ? 0 : m_sorterThreads);
 }

@@ -475,4 +475,36 @@ TEST_F(InjectedFailureTest, AValueAStatementStoresIsNeverLeftUnconvertedForItsFi
     EXPECT_GT(hits, 0);
 }
 
+TEST_F(InjectedFailureTest, AReadOfASavedQueryThatTakesLastSortsOnOneThreadAfterALookAtItsProgramHadNoMemory) {
+    // Last takes a group's records in the order they come; sorted on
+    // SQLite's helper threads they come in an order timing decides (over two
+    // million records, a record some 50,000 before the group's end: the
+    // test of First and Last of a large grouped query). A statement that
+    // reads a saved query calling Last is found by a look at its program,
+    // and sorts on one thread; a look that failed was taken for one that
+    // calls neither. The records that show it take too long to make here:
+    // the connection's sorter threads after the open are asked instead.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"G", dbLong}, {"X", dbLong}});
+        db->CreateQueryDef("qLast", "SELECT G, Last(X) AS L FROM T GROUP BY G");
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { db->OpenRecordset("SELECT G, L FROM qLast", dbOpenSnapshot)->Close(); }).has_value();
+        inject.Disarm();
+        if (!failed) {
+            EXPECT_EQ(sqlite3_limit(db->conn()->handle(), SQLITE_LIMIT_WORKER_THREADS, -1), 0) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
 } // namespace

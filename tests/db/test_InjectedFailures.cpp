@@ -507,4 +507,36 @@ TEST_F(InjectedFailureTest, AReadOfASavedQueryThatTakesLastSortsOnOneThreadAfter
     EXPECT_GT(hits, 0);
 }
 
+TEST_F(InjectedFailureTest, AYesNoFieldOfAnotherFileIsNeverSummedAsItsStoredOnesAfterALookAtItHadNoMemory) {
+    // A Yes/No field's Yes is -1, whatever another program stored for it (1):
+    // two Yes and one No sum to -2. A look at the declared types of a table
+    // read through IN that failed (no memory to open its file, to bind the
+    // table's name or to step) was taken for a table of no Yes/No field, and
+    // the sum was 2.
+    const std::string path = tmp.file("t.db"), other = tmp.file("other.db");
+    daotest::MakeTable(*DBEngine().CreateDatabase(path, dbLangGeneral), "Ours", {{"X", dbDouble}});
+    vtest::OtherProgram(other).Exec("CREATE TABLE T (Flag BOOLEAN); INSERT INTO T VALUES (1), (1), (0)");
+    DBEngine().Reset();
+    const std::string sql = "SELECT Sum(Flag) AS S FROM T IN '" + other + "'";
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::optional<long> sum;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            auto rs = db->OpenRecordset(sql, dbOpenSnapshot);
+            sum = rs->Fields("S")->Value().ToLong();
+            rs->Close();
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        if (sum) {
+            EXPECT_EQ(*sum, -2) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
 } // namespace

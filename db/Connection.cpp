@@ -730,13 +730,17 @@ void Connection::sortInOrderFor(sqlite3_stmt* st, const std::string& text) {
     if (!inOrder && st && m_sorterThreads > 0) {
         sqlite3_stmt* raw = nullptr;
         const std::string explain = "EXPLAIN " + text;
-        if (sqlite3_prepare_v2(handle(), explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr) == SQLITE_OK) {
-            StmtHandle program(raw);
-            while (!inOrder && sqlite3_step(raw) == SQLITE_ROW) {
-                const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(raw, 5));
-                inOrder = p4 && (std::strncmp(p4, "jet_first(", 10) == 0 || std::strncmp(p4, "jet_last(", 9) == 0);
-            }
+        // A program that could not be read whole (no memory) may call them
+        // where it was not read: the statement sorts on one thread, which is
+        // only slower.
+        int rc = sqlite3_prepare_v2(handle(), explain.c_str(), static_cast<int>(explain.size()), &raw, nullptr);
+        StmtHandle program(raw);
+        while (!inOrder && rc == SQLITE_OK && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(raw, 5));
+            inOrder = p4 && (std::strncmp(p4, "jet_first(", 10) == 0 || std::strncmp(p4, "jet_last(", 9) == 0);
+            rc = SQLITE_OK;
         }
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) inOrder = true;
     }
     sqlite3_limit(handle(), SQLITE_LIMIT_WORKER_THREADS, inOrder ? 0 : m_sorterThreads);
 }
@@ -1253,9 +1257,20 @@ bool Connection::YesNoColumn(const std::string& table, const std::string& column
 
 namespace {
 
+// Fails as Fail does unless `rc` is the file's own fault (missing, no
+// database, damaged), which the statement that reads it meets and reports
+// itself. A look at its columns that failed otherwise (no memory, a read the
+// system refused, another program's lock held past the wait) is no answer
+// that the table has no Yes/No field: a Yes read as 1 would pass for a
+// number, and two Yes and a No would sum to 2 instead of -2.
+void failUnlessTheFilesFault(const Connection& c, int rc, const char* sql) {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return;
+    c.Fail(rc, sql);
+}
+
 // The columns of `table` in `schema` of `c` with whether each is declared
-// a Yes/No field. A file another program holds locked past the wait fails
-// (rather than showing no columns, after which the statement waited again).
+// a Yes/No field.
 std::vector<JetSqlTranslator::Options::Column> declaredYesNo(Connection& c, const std::string& schema, const std::string& table) {
     std::vector<JetSqlTranslator::Options::Column> out;
     sqlite3* db = c.handle();
@@ -1263,12 +1278,12 @@ std::vector<JetSqlTranslator::Options::Column> declaredYesNo(Connection& c, cons
     if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_xinfo(?1, ?2) WHERE hidden IN (0, 2, 3)", -1, &raw,
                            nullptr) != SQLITE_OK) {
         sqlite3_finalize(raw);
-        failIfLocked(c, "pragma_table_xinfo");
+        failUnlessTheFilesFault(c, sqlite3_extended_errcode(db), "pragma_table_xinfo");
         return out;
     }
     StmtHandle st(raw);
-    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st.get(), 2, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT);
+    CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
+    CheckBind(sqlite3_bind_text(st.get(), 2, schema.c_str(), static_cast<int>(schema.size()), SQLITE_TRANSIENT));
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
@@ -1278,7 +1293,7 @@ std::vector<JetSqlTranslator::Options::Column> declaredYesNo(Connection& c, cons
         MapDeclaredType(declared ? declared : "", type, size);
         out.push_back({name ? name : "", type == dbBoolean});
     }
-    if (rc != SQLITE_DONE) failIfLocked(c, "pragma_table_xinfo");
+    if (rc != SQLITE_DONE) failUnlessTheFilesFault(c, sqlite3_extended_errcode(db), "pragma_table_xinfo");
     return out;
 }
 
@@ -1301,7 +1316,10 @@ std::vector<JetSqlTranslator::Options::Column> Connection::YesNoColumns(const st
     sqlite3* raw = nullptr;
     const int rc = OpenSqlite(path, SQLITE_OPEN_READONLY, &raw);
     Connection other(SqliteHandle(raw), path, true);
-    if (rc != SQLITE_OK) return {};
+    if (rc != SQLITE_OK) {
+        failUnlessTheFilesFault(other, rc, "pragma_table_xinfo");
+        return {};
+    }
     other.SetWaitForLocks(m_waitForLocks);
     other.WaitForLocksOfOthers();
     return declaredYesNo(other, "main", table);
@@ -1317,7 +1335,9 @@ std::vector<JetSqlTranslator::Options::StoredColumn> Connection::StoredColumns(c
     // makes none.
     StmtHandle st = Prepare(SystemSql("SELECT p.name, (SELECT m.Type FROM MSysColumns m WHERE m.TableName = ?1 AND m.Name = p.name)"
                                       " FROM pragma_table_xinfo(?1, 'main') p WHERE p.hidden = 0"));
-    sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    // A name that could not be bound (no memory for its copy) would find no
+    // columns, and the statement would store its values unconverted.
+    CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
     std::vector<std::pair<std::string, int>> columns; // name, catalogued type (0: none)
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {

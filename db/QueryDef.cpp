@@ -236,7 +236,10 @@ void QueryDefs::Refresh() {
     std::vector<QueryDefPtr> items;
     if (c->HasCatalog()) {
         StmtHandle st = c->Prepare(SystemSql("SELECT Name, SQL FROM MSysQueries"));
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        // A step that fails (no memory, a read the system refused) fails the
+        // list: it is not its end, and a query missed here would be listed
+        // as a view below, or not at all.
+        while (c->StepRow(st.get(), "MSysQueries")) {
             auto q = std::make_shared<QueryDef>(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)),
                                                 reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1)));
             q->m_stored = true;
@@ -250,7 +253,7 @@ void QueryDefs::Refresh() {
         for (const auto& q : items) ours.insert(q->Name());
         std::vector<QueryDefPtr> views;
         StmtHandle st = c->Prepare(SystemSql("SELECT name FROM sqlite_master WHERE type = 'view'"));
-        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        while (c->StepRow(st.get(), "sqlite_master")) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             if (ours.count(name)) continue;
             std::string sql;

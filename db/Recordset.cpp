@@ -640,38 +640,31 @@ void Recordset::defaultsForNew(std::vector<Variant>& values) {
 }
 
 void Recordset::findColumnsNullSameAsOmitted() {
-    m_nullSameAsOmitted.assign(m_columns.size(), 0);
     // The file's own account of the table: a default, a key (a rowid alias
     // numbers the row itself) or a computed column makes an omitted column
-    // something else than Null. A table that cannot be looked at keeps every
-    // omitted column omitted.
+    // something else than Null. A look that fails (no memory for the
+    // statement or for the table's name, a read the system refused) is an
+    // error, not a table without defaults: every column would pass for one
+    // the file fills, and a required field left Null would be added so. The
+    // database may also have cancelled the transaction the row belongs to.
+    // The next Update looks again.
+    m_nullSameAsOmitted.clear();
     std::map<std::string, bool> plain; // by the name in lower case
-    StmtHandle info;
-    try {
-        info = m_conn->Prepare(
-            SystemSql("SELECT name, dflt_value IS NULL AND pk = 0 AND hidden = 0 FROM main.pragma_table_xinfo(?1)"));
-    } catch (const DaoError&) {
-        return;
-    }
-    sqlite3_bind_text(info.get(), 1, m_table.c_str(), -1, SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+    StmtHandle info = m_conn->Prepare(
+        SystemSql("SELECT name, dflt_value IS NULL AND pk = 0 AND hidden = 0 FROM main.pragma_table_xinfo(?1)"));
+    CheckBind(sqlite3_bind_text(info.get(), 1, m_table.c_str(), -1, SQLITE_TRANSIENT));
+    while (m_conn->StepRow(info.get(), "PRAGMA table_xinfo")) {
         const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
         if (name) plain[ToLowerAscii(name)] = sqlite3_column_int(info.get(), 1) != 0;
     }
-    // A look that failed part-way (a read the system refused, no memory) is
-    // an error, not a table without defaults: the database may have
-    // cancelled the transaction the row belongs to with it.
-    if (rc != SQLITE_DONE) {
-        m_nullSameAsOmitted.clear(); // looked at again by the next Update
-        m_conn->Fail(sqlite3_extended_errcode(m_conn->handle()), "PRAGMA table_xinfo");
-    }
+    std::vector<char> same(m_columns.size(), 0);
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const FieldInfo& f = m_columns[c];
         if (m_baseColumn[c].empty() || (f.attributes & dbAutoIncrField) || f.rowidAlias || f.generated) continue;
         auto found = plain.find(ToLowerAscii(m_baseColumn[c]));
-        if (found != plain.end()) m_nullSameAsOmitted[c] = found->second;
+        if (found != plain.end()) same[c] = found->second;
     }
+    m_nullSameAsOmitted = std::move(same);
 }
 
 // --- editing -------------------------------------------------------------------------
@@ -824,11 +817,12 @@ void Recordset::Update() {
 }
 
 // The current record is still in its table (a write that changed nothing
-// was dropped by a rule of the table, not made on a record gone).
+// was dropped by a rule of the table, not made on a record gone). A look
+// that fails is no answer that the record is gone: it fails.
 bool Recordset::currentRowStored() const {
     StmtHandle there = m_conn->Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(m_table) + " WHERE rowid = ?1"));
     sqlite3_bind_int64(there.get(), 1, m_keys[static_cast<std::size_t>(m_pos)]);
-    return sqlite3_step(there.get()) == SQLITE_ROW;
+    return m_conn->StepRow(there.get(), m_table);
 }
 
 void Recordset::Delete() {

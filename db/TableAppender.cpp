@@ -115,7 +115,9 @@ void TableAppender::writeKept() {
             const Number& n = m_kept[r * m_width + c];
             if (c + 1 == m_width && !m_blobs.empty()) {
                 const auto& [offset, size] = m_blobs[r];
-                sqlite3_bind_blob64(st, p++, m_bytes.data() + offset, size, SQLITE_STATIC);
+                // A blob longer than a value may be (SQLite's length limit)
+                // would be bound as Null, and the row stored without it.
+                CheckBind(sqlite3_bind_blob64(st, p++, m_bytes.data() + offset, size, SQLITE_STATIC));
             } else if (n.value) {
                 BindWrittenVariant(st, p++, m_keptValues[static_cast<std::size_t>(n.i)]);
             } else if (n.integer) {

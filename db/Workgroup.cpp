@@ -43,7 +43,9 @@ std::string lookupSalt(sqlite3* db, const std::string& user, std::string& hash, 
         cannotOpen(sqlite3_errcode(db));
     }
     StmtHandle st(raw);
-    sqlite3_bind_text(raw, 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT);
+    // A name that could not be bound (no memory for its copy) would be Null
+    // and find no account: the right password would be refused.
+    CheckBind(sqlite3_bind_text(raw, 1, user.c_str(), static_cast<int>(user.size()), SQLITE_TRANSIENT));
     const int rc = sqlite3_step(raw);
     // A file that could not be read (locked longer than a statement waits)
     // is no unknown user.

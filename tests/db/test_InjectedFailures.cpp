@@ -22,6 +22,21 @@ namespace {
 
 class InjectedFailureTest : public daotest::FreshEngine {};
 
+// Makes `attempt(n)` for n = 1, 2, ... (each arms the failure of its nth
+// call when it is ready) until the failure armed last did not happen: the
+// number of attempts that met their failure.
+template <typename Attempt>
+long EachFailure(vtest::InjectedFailure& inject, Attempt attempt) {
+    long hits = 0;
+    for (long n = 1; n < 100000; ++n) {
+        attempt(n);
+        inject.Disarm();
+        if (!inject.Hit()) break;
+        ++hits;
+    }
+    return hits;
+}
+
 TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverStoredAsNull) {
     const std::string path = tmp.file("t.db");
     {
@@ -308,6 +323,219 @@ TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfter
         if (!inject.Hit()) break;
         ++hits;
     }
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, TheSavedQueriesAndViewsAreNeverListedInPartAfterALookThatHadNoMemory) {
+    // A look at the saved queries or at the views that failed between two
+    // rows ended as if all had been read: the file listed some of them, and
+    // a saved query missed among its own was listed as a view.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"X", dbDouble}});
+        for (const char* name : {"qA", "qB", "qC"}) db->CreateQueryDef(name, "SELECT X FROM T");
+        db->Close();
+        vtest::OtherProgram(path).Exec("CREATE VIEW vD AS SELECT X FROM T; CREATE VIEW vE AS SELECT X FROM T");
+    }
+    DBEngine().Reset();
+    // The names made above, in the order of their letters.
+    const std::vector<std::string> all{"qA", "qB", "qC", "vD", "vE"};
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::vector<std::string> seen, views;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] {
+            for (const auto& q : db->QueryDefs()) (q->SQL().rfind("SELECT * FROM", 0) == 0 ? views : seen).push_back(q->Name());
+        }).has_value();
+        inject.Disarm();
+        if (!failed) {
+            seen.insert(seen.end(), views.begin(), views.end());
+            EXPECT_EQ(seen, all) << "allocation " << n;
+            EXPECT_EQ(views, (std::vector<std::string>{"vD", "vE"})) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, ADeleteThatARuleOfTheTableRefusesIsNeverReportedDoneAfterALookThatHadNoMemory) {
+    // Another program's table keeps its records by a trigger: a delete
+    // changes nothing, and the look whether the record is still there tells
+    // a record kept from one deleted already. A look that failed was taken
+    // for a record gone, and the delete reported success.
+    const std::string path = tmp.file("t.db");
+    vtest::OtherProgram(path).Exec("CREATE TABLE T (X INTEGER); INSERT INTO T VALUES (1), (2);"
+                                   "CREATE TRIGGER Keep BEFORE DELETE ON T BEGIN SELECT RAISE(IGNORE); END");
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { rs->Delete(); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "2");
+}
+
+TEST_F(InjectedFailureTest, ANewRecordNeverLeavesARequiredFieldNullAfterALookAtItsTableHadNoMemory) {
+    // A field added to a table that has records, and marked required: the
+    // file has no NOT NULL on its column (its records hold Null there), so
+    // the layer refuses a new record that leaves it Null. The look at what
+    // the file gives an omitted column, failed, took every column for one
+    // the file fills, and the record was added with the field Null.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"A", dbLong}});
+        auto td = db->TableDefs()("T");
+        auto f = td->CreateField("R", dbLong);
+        f->SetRequired(true);
+        td->Fields().Append(f);
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        rs->AddNew();
+        rs->Fields("A")->SetValue(Variant(1L));
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { rs->Update(); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+    EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "0");
+}
+
+TEST_F(InjectedFailureTest, ARightPasswordIsNeverRefusedAfterALookForItsAccountHadNoMemory) {
+    // The account's name bound as Null for want of memory found no account:
+    // the right password was refused as a wrong one, with no error.
+    const std::string path = tmp.file("system.mdw");
+    Workgroup::Create(path);
+    Workgroup::SetUser(path, "Ann", "secret");
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        bool accepted = false;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { accepted = Workgroup::Verify(path, "Ann", "secret"); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed || accepted) << "allocation " << n;
+    });
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, AValueAStatementStoresIsNeverLeftUnconvertedForItsFieldAfterALookAtTheTableHadNoMemory) {
+    // INSERT INTO and UPDATE convert what they store into a field this layer
+    // made as the field holds it: a date as its day number (2 January 2020
+    // is day 43832, counting 30 December 1899 as day 0). The look at which
+    // fields the layer made, whose table's name could not be bound, found
+    // none, and the text was stored as it was written.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"K", dbLong}, {"D", dbDate}});
+        daotest::ExecuteEach(*db, {"INSERT INTO T (K) VALUES (1)"});
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        db->Execute("UPDATE T SET D = Null");
+        for (const char* sql : {"INSERT INTO T (K, D) VALUES (2, '2020-01-02')", "UPDATE T SET D = '2020-01-02' WHERE K = 1"}) {
+            inject.Arm(vtest::InjectedFailure::Memory, n);
+            const bool failed = daotest::ErrorOf([&] { db->Execute(sql); }).has_value();
+            inject.Disarm();
+            if (failed) continue;
+            // The one date stored is the number 43832 (SQLite may keep it as a whole number).
+            EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT group_concat(typeof(D) IN ('integer', 'real') AND D = 43832, ' ') "
+                                                     "FROM T WHERE D IS NOT NULL"),
+                      "1")
+                << sql << ", allocation " << n;
+            db->Execute("DELETE FROM T WHERE K = 2");
+            db->Execute("UPDATE T SET D = Null");
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, AReadOfASavedQueryThatTakesLastSortsOnOneThreadAfterALookAtItsProgramHadNoMemory) {
+    // Last takes a group's records in the order they come; sorted on
+    // SQLite's helper threads they come in an order timing decides (over two
+    // million records, a record some 50,000 before the group's end: the
+    // test of First and Last of a large grouped query). A statement that
+    // reads a saved query calling Last is found by a look at its program,
+    // and sorts on one thread; a look that failed was taken for one that
+    // calls neither. The records that show it take too long to make here:
+    // the connection's sorter threads after the open are asked instead.
+    const std::string path = tmp.file("t.db");
+    {
+        auto db = DBEngine().CreateDatabase(path, dbLangGeneral);
+        daotest::MakeTable(*db, "T", {{"G", dbLong}, {"X", dbLong}});
+        db->CreateQueryDef("qLast", "SELECT G, Last(X) AS L FROM T GROUP BY G");
+        db->Close();
+    }
+    DBEngine().Reset();
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { db->OpenRecordset("SELECT G, L FROM qLast", dbOpenSnapshot)->Close(); }).has_value();
+        inject.Disarm();
+        if (!failed) {
+            EXPECT_EQ(sqlite3_limit(db->conn()->handle(), SQLITE_LIMIT_WORKER_THREADS, -1), 0) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+    EXPECT_GT(hits, 0);
+}
+
+TEST_F(InjectedFailureTest, AYesNoFieldOfAnotherFileIsNeverSummedAsItsStoredOnesAfterALookAtItHadNoMemory) {
+    // A Yes/No field's Yes is -1, whatever another program stored for it (1):
+    // two Yes and one No sum to -2. A look at the declared types of a table
+    // read through IN that failed (no memory to open its file, to bind the
+    // table's name or to step) was taken for a table of no Yes/No field, and
+    // the sum was 2.
+    const std::string path = tmp.file("t.db"), other = tmp.file("other.db");
+    daotest::MakeTable(*DBEngine().CreateDatabase(path, dbLangGeneral), "Ours", {{"X", dbDouble}});
+    vtest::OtherProgram(other).Exec("CREATE TABLE T (Flag BOOLEAN); INSERT INTO T VALUES (1), (1), (0)");
+    DBEngine().Reset();
+    const std::string sql = "SELECT Sum(Flag) AS S FROM T IN '" + other + "'";
+    vtest::InjectedFailure inject;
+    const long hits = EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::optional<long> sum;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        try {
+            auto rs = db->OpenRecordset(sql, dbOpenSnapshot);
+            sum = rs->Fields("S")->Value().ToLong();
+            rs->Close();
+        } catch (const DaoError&) {
+        }
+        inject.Disarm();
+        if (sum) {
+            EXPECT_EQ(*sum, -2) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
     EXPECT_GT(hits, 0);
 }
 

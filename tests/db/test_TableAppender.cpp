@@ -182,6 +182,26 @@ TEST_F(AppenderTest, RowsWithABlobLandWholeAndAReaderMovesToAnotherStretch) {
     }
 }
 
+TEST_F(AppenderTest, ABlobLongerThanAValueMayBeIsRefusedNotStoredAsNull) {
+    // SQLite takes a value of at most its length limit (a billion bytes
+    // unless lowered) and binds a longer one as Null: the row was stored,
+    // its blob Null. The limit is lowered here to 1000 bytes, so that a blob
+    // of 1001 is one too long.
+    daotest::MakeTable(*db, "B", {{"F", dbInteger}, {"R", dbLongBinary}});
+    sqlite3* handle = db->conn()->handle();
+    const int limit = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1000);
+    const std::vector<char> bytes(1001, 'x');
+    EXPECT_THROW(
+        {
+            TableAppender a(db, "B", {"F", "R"}, 1);
+            a.Append({1}, bytes.data(), bytes.size());
+            a.Flush();
+        },
+        DaoError);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, limit);
+    EXPECT_EQ(daotest::ColumnOf<long>(*db, "SELECT Count(*) FROM B"), std::vector<long>{0});
+}
+
 TEST_F(AppenderTest, AStoredValueBesideABlobIsKeptPastTheCall) {
     daotest::MakeTable(*db, "VB", {{"T", dbMemo}, {"R", dbLongBinary}});
     TableAppender a(db, "VB", {"T", "R"});

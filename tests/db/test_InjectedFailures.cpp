@@ -46,8 +46,7 @@ TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverS
     }
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 100000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         auto db = DBEngine().OpenDatabase(path);
         db->Execute("DELETE FROM T");
         bool failed = false;
@@ -73,9 +72,7 @@ TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverS
         db->Close();
         DBEngine().Reset();
         EXPECT_EQ(names, failed ? std::vector<std::string>{} : std::vector<std::string>{"alpha"}) << "allocation " << n;
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 
@@ -87,8 +84,7 @@ TEST_F(InjectedFailureTest, ATransactionThatCouldNotBeginForWantOfMemoryLeavesTh
     }
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 10000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         auto ws = DBEngine().Workspaces(0);
         auto a = ws->OpenDatabase(tmp.file("a.db")), b = ws->OpenDatabase(tmp.file("b.db"));
         bool began = true;
@@ -110,9 +106,7 @@ TEST_F(InjectedFailureTest, ATransactionThatCouldNotBeginForWantOfMemoryLeavesTh
         a->Close();
         b->Close();
         DBEngine().Reset();
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 
@@ -126,8 +120,7 @@ TEST_F(InjectedFailureTest, RowsAddedAfterALookAtTheirTableFailedForWantOfMemory
     }
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 100000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
         auto ws = DBEngine().Workspaces(0);
         auto db = ws->OpenDatabase(path);
@@ -154,9 +147,7 @@ TEST_F(InjectedFailureTest, RowsAddedAfterALookAtTheirTableFailedForWantOfMemory
         EXPECT_EQ(count, std::vector<long>{committed ? 6 : 2}) << "allocation " << n;
         db->Close();
         DBEngine().Reset();
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 
@@ -169,8 +160,7 @@ TEST_F(InjectedFailureTest, CodesOfAnUntypedColumnAreNotTakenForNumbersAfterALoo
     vtest::OtherProgram(path).Exec("CREATE TABLE T (Code, X REAL); INSERT INTO T VALUES ('a', 1), (2, 2), ('B', 3)");
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 100000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         auto db = DBEngine().OpenDatabase(path);
         inject.Arm(vtest::InjectedFailure::Memory, n);
         try {
@@ -184,9 +174,7 @@ TEST_F(InjectedFailureTest, CodesOfAnUntypedColumnAreNotTakenForNumbersAfterALoo
         rs->Close();
         db->Close();
         DBEngine().Reset();
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 
@@ -202,8 +190,7 @@ TEST_F(InjectedFailureTest, ATableIsNotMadeUnderASavedQuerysNameWhenTheLookForTh
     }
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 100000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
         auto db = DBEngine().OpenDatabase(path);
         auto td = daotest::NewTableDef(*db, "Purge", {{"Y", dbDouble}});
@@ -216,9 +203,7 @@ TEST_F(InjectedFailureTest, ATableIsNotMadeUnderASavedQuerysNameWhenTheLookForTh
         // The file holds no table of that name.
         EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Purge'"), "0")
             << "allocation " << n;
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 
@@ -233,8 +218,7 @@ TEST_F(InjectedFailureTest, AMakeTableQueryWhoseLookAtItsSourceFailsMakesNoTable
     DBEngine().Reset();
     vtest::InjectedFailure inject;
     for (auto kind : {vtest::InjectedFailure::Read, vtest::InjectedFailure::FileSize}) {
-        long hits = 0;
-        for (long n = 1; n < 1000; ++n) {
+        const long hits = EachFailure(inject, [&](long n) {
             std::filesystem::copy_file(before, path, std::filesystem::copy_options::overwrite_existing);
             auto db = DBEngine().OpenDatabase(path);
             bool made = true;
@@ -257,9 +241,7 @@ TEST_F(InjectedFailureTest, AMakeTableQueryWhoseLookAtItsSourceFailsMakesNoTable
             }
             db->Close();
             DBEngine().Reset();
-            if (!inject.Hit()) break;
-            ++hits;
-        }
+        });
         EXPECT_GT(hits, 0);
     }
 }
@@ -300,8 +282,7 @@ TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfter
     EXPECT_EQ(indexes, (std::vector<std::string>{"IA", "IB", "IC"}));
     EXPECT_NE(std::find(properties.begin(), properties.end(), "Owner"), properties.end());
     vtest::InjectedFailure inject;
-    long hits = 0;
-    for (long n = 1; n < 100000; ++n) {
+    const long hits = EachFailure(inject, [&](long n) {
         auto db = DBEngine().OpenDatabase(path);
         std::optional<std::vector<std::string>> seenIndexes, seenProperties;
         inject.Arm(vtest::InjectedFailure::Memory, n);
@@ -320,9 +301,7 @@ TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfter
         }
         db->Close();
         DBEngine().Reset();
-        if (!inject.Hit()) break;
-        ++hits;
-    }
+    });
     EXPECT_GT(hits, 0);
 }
 

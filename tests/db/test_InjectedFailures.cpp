@@ -37,6 +37,26 @@ long EachFailure(vtest::InjectedFailure& inject, Attempt attempt) {
     return hits;
 }
 
+// With each of SQLite's allocations failed in turn, `act` on a dynaset of
+// table T of the file at `path`, readied by `ready`: every attempt fails,
+// the last one, which meets no failure, too (the act is one the file
+// refuses). The number of attempts that met their failure.
+template <typename Ready, typename Act>
+long EachFailureFails(vtest::InjectedFailure& inject, const std::string& path, Ready ready, Act act) {
+    return EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        auto rs = db->OpenRecordset("T", dbOpenDynaset);
+        ready(*rs);
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { act(*rs); }).has_value();
+        inject.Disarm();
+        EXPECT_TRUE(failed) << "allocation " << n;
+        rs->Close();
+        db->Close();
+        DBEngine().Reset();
+    });
+}
+
 TEST_F(InjectedFailureTest, ATextWrittenWhileSQLiteHasNoMemoryForItsCopyIsNeverStoredAsNull) {
     const std::string path = tmp.file("t.db");
     {
@@ -350,17 +370,7 @@ TEST_F(InjectedFailureTest, ADeleteThatARuleOfTheTableRefusesIsNeverReportedDone
                                    "CREATE TRIGGER Keep BEFORE DELETE ON T BEGIN SELECT RAISE(IGNORE); END");
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    const long hits = EachFailure(inject, [&](long n) {
-        auto db = DBEngine().OpenDatabase(path);
-        auto rs = db->OpenRecordset("T", dbOpenDynaset);
-        inject.Arm(vtest::InjectedFailure::Memory, n);
-        const bool failed = daotest::ErrorOf([&] { rs->Delete(); }).has_value();
-        inject.Disarm();
-        EXPECT_TRUE(failed) << "allocation " << n;
-        rs->Close();
-        db->Close();
-        DBEngine().Reset();
-    });
+    const long hits = EachFailureFails(inject, path, [](Recordset&) {}, [](Recordset& rs) { rs.Delete(); });
     EXPECT_GT(hits, 0);
     EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "2");
 }
@@ -383,19 +393,13 @@ TEST_F(InjectedFailureTest, ANewRecordNeverLeavesARequiredFieldNullAfterALookAtI
     }
     DBEngine().Reset();
     vtest::InjectedFailure inject;
-    const long hits = EachFailure(inject, [&](long n) {
-        auto db = DBEngine().OpenDatabase(path);
-        auto rs = db->OpenRecordset("T", dbOpenDynaset);
-        rs->AddNew();
-        rs->Fields("A")->SetValue(Variant(1L));
-        inject.Arm(vtest::InjectedFailure::Memory, n);
-        const bool failed = daotest::ErrorOf([&] { rs->Update(); }).has_value();
-        inject.Disarm();
-        EXPECT_TRUE(failed) << "allocation " << n;
-        rs->Close();
-        db->Close();
-        DBEngine().Reset();
-    });
+    const long hits = EachFailureFails(
+        inject, path,
+        [](Recordset& rs) {
+            rs.AddNew();
+            rs.Fields("A")->SetValue(Variant(1L));
+        },
+        [](Recordset& rs) { rs.Update(); });
     EXPECT_GT(hits, 0);
     EXPECT_EQ(vtest::OtherProgram(path).Text("SELECT count(*) FROM T"), "0");
 }

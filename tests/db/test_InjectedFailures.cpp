@@ -37,6 +37,26 @@ long EachFailure(vtest::InjectedFailure& inject, Attempt attempt) {
     return hits;
 }
 
+// With each of SQLite's allocations failed in turn, `list` of the file at
+// `path` fails or gives `whole`, never a part of it. The number of attempts
+// that met their failure.
+template <typename List>
+long EachFailureListsWhole(vtest::InjectedFailure& inject, const std::string& path, List list,
+                           const std::vector<std::string>& whole) {
+    return EachFailure(inject, [&](long n) {
+        auto db = DBEngine().OpenDatabase(path);
+        std::vector<std::string> seen;
+        inject.Arm(vtest::InjectedFailure::Memory, n);
+        const bool failed = daotest::ErrorOf([&] { seen = list(*db); }).has_value();
+        inject.Disarm();
+        if (!failed) {
+            EXPECT_EQ(seen, whole) << "allocation " << n;
+        }
+        db->Close();
+        DBEngine().Reset();
+    });
+}
+
 // With each of SQLite's allocations failed in turn, `act` on a dynaset of
 // table T of the file at `path`, readied by `ready`: every attempt fails,
 // the last one, which meets no failure, too (the act is one the file
@@ -285,44 +305,27 @@ TEST_F(InjectedFailureTest, ATablesIndexesAndPropertiesAreNeverListedInPartAfter
         db->Close();
     }
     DBEngine().Reset();
-    auto names = [](auto& collection) {
+    // The indexes, then the properties.
+    auto list = [](Database& db) {
         std::vector<std::string> out;
-        for (int i = 0; i < collection.Count(); ++i) out.push_back(collection(i)->Name());
+        auto td = db.TableDefs()("T");
+        for (int i = 0; i < td->Indexes().Count(); ++i) out.push_back("index " + td->Indexes()(i)->Name());
+        for (int i = 0; i < td->Properties().Count(); ++i) out.push_back(td->Properties()(i)->Name());
         return out;
     };
-    std::vector<std::string> indexes, properties;
+    std::vector<std::string> whole;
     {
         auto db = DBEngine().OpenDatabase(path);
-        auto td = db->TableDefs()("T");
-        indexes = names(td->Indexes());
-        properties = names(td->Properties());
+        whole = list(*db);
         db->Close();
         DBEngine().Reset();
     }
-    EXPECT_EQ(indexes, (std::vector<std::string>{"IA", "IB", "IC"}));
-    EXPECT_NE(std::find(properties.begin(), properties.end(), "Owner"), properties.end());
+    ASSERT_GE(whole.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(whole.begin(), whole.begin() + 3),
+              (std::vector<std::string>{"index IA", "index IB", "index IC"}));
+    EXPECT_NE(std::find(whole.begin(), whole.end(), "Owner"), whole.end());
     vtest::InjectedFailure inject;
-    const long hits = EachFailure(inject, [&](long n) {
-        auto db = DBEngine().OpenDatabase(path);
-        std::optional<std::vector<std::string>> seenIndexes, seenProperties;
-        inject.Arm(vtest::InjectedFailure::Memory, n);
-        try {
-            auto td = db->TableDefs()("T");
-            seenIndexes = names(td->Indexes());
-            seenProperties = names(td->Properties());
-        } catch (const DaoError&) {
-        }
-        inject.Disarm();
-        if (seenIndexes) {
-            EXPECT_EQ(*seenIndexes, indexes) << "allocation " << n;
-        }
-        if (seenProperties) {
-            EXPECT_EQ(*seenProperties, properties) << "allocation " << n;
-        }
-        db->Close();
-        DBEngine().Reset();
-    });
-    EXPECT_GT(hits, 0);
+    EXPECT_GT(EachFailureListsWhole(inject, path, list, whole), 0);
 }
 
 TEST_F(InjectedFailureTest, TheSavedQueriesAndViewsAreNeverListedInPartAfterALookThatHadNoMemory) {
@@ -338,26 +341,19 @@ TEST_F(InjectedFailureTest, TheSavedQueriesAndViewsAreNeverListedInPartAfterALoo
         vtest::OtherProgram(path).Exec("CREATE VIEW vD AS SELECT X FROM T; CREATE VIEW vE AS SELECT X FROM T");
     }
     DBEngine().Reset();
-    // The names made above, in the order of their letters.
-    const std::vector<std::string> all{"qA", "qB", "qC", "vD", "vE"};
+    // The saved queries, then the views, each in the order of their letters.
+    auto list = [](Database& db) {
+        std::vector<std::string> queries, views;
+        for (const auto& q : db.QueryDefs())
+            if (q->SQL().rfind("SELECT * FROM", 0) == 0)
+                views.push_back("view " + q->Name());
+            else
+                queries.push_back(q->Name());
+        queries.insert(queries.end(), views.begin(), views.end());
+        return queries;
+    };
     vtest::InjectedFailure inject;
-    const long hits = EachFailure(inject, [&](long n) {
-        auto db = DBEngine().OpenDatabase(path);
-        std::vector<std::string> seen, views;
-        inject.Arm(vtest::InjectedFailure::Memory, n);
-        const bool failed = daotest::ErrorOf([&] {
-            for (const auto& q : db->QueryDefs()) (q->SQL().rfind("SELECT * FROM", 0) == 0 ? views : seen).push_back(q->Name());
-        }).has_value();
-        inject.Disarm();
-        if (!failed) {
-            seen.insert(seen.end(), views.begin(), views.end());
-            EXPECT_EQ(seen, all) << "allocation " << n;
-            EXPECT_EQ(views, (std::vector<std::string>{"vD", "vE"})) << "allocation " << n;
-        }
-        db->Close();
-        DBEngine().Reset();
-    });
-    EXPECT_GT(hits, 0);
+    EXPECT_GT(EachFailureListsWhole(inject, path, list, {"qA", "qB", "qC", "view vD", "view vE"}), 0);
 }
 
 TEST_F(InjectedFailureTest, ADeleteThatARuleOfTheTableRefusesIsNeverReportedDoneAfterALookThatHadNoMemory) {

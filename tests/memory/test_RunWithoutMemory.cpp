@@ -105,6 +105,22 @@ struct ProgressCounts : IVarnelloEvents {
     }
 };
 
+// Runs scenario `id` twice with every allocation counted, the progress texts
+// of the second run in `counts` (the first one's include what a run reads
+// once), and leaves `eng` reporting to `counts`.
+void RunTwiceCounting(Varnello& eng, const dao::DatabasePtr& db, std::int32_t id, ProgressCounts& counts) {
+    eng.SetScenarioDatabase(db);
+    eng.SetShowProgress(true);
+    eng.SetEvents(&counts);
+    for (int twice = 0; twice < 2; ++twice) {
+        counts.seen.clear();
+        arm(0);
+        const bool ok = eng.RunScenario(id);
+        disarm();
+        ASSERT_TRUE(ok) << eng.ErrorInfo();
+    }
+}
+
 TEST(RunWithoutMemory, ACrosstabWhoseSourceFieldsCouldNotBeDescribedFailsInsteadOfMakingItsTableFromThem) {
     vtest::TempDir tmp;
     auto db = dao::DBEngine().CreateDatabase(tmp.file("x.db"), dao::dbLangGeneral);
@@ -121,19 +137,10 @@ TEST(RunWithoutMemory, ACrosstabWhoseSourceFieldsCouldNotBeDescribedFailsInstead
     s.fields = {{"G", "G"}, {"C", "C"}, {"X", "X"}};
     const std::int32_t id = vtest::StoreScenario(*db, s);
     Varnello eng;
-    eng.SetScenarioDatabase(db);
-    eng.SetShowProgress(true);
     ProgressCounts counts;
-    eng.SetEvents(&counts);
+    ASSERT_NO_FATAL_FAILURE(RunTwiceCounting(eng, db, id, counts));
     // The allocations between the source query and the output table: among
     // them those of the description of the source's fields.
-    // (The second run's: the first one's include what it reads once.)
-    for (int twice = 0; twice < 2; ++twice) {
-        counts.seen.clear();
-        arm(0);
-        ASSERT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
-        disarm();
-    }
     const long from = counts.At("Retrieving and sorting data"), to = counts.At("Creating output table");
     ASSERT_GT(from, 0);
     ASSERT_GT(to, from);
@@ -168,19 +175,10 @@ TEST(RunWithoutMemory, AFriedmanTestThatCouldNotStartForWantOfMemoryFailsInstead
     s.fields = {{"X", "X"}, {"Y", "X"}};
     const std::int32_t id = vtest::StoreScenario(*db, s);
     Varnello eng;
-    eng.SetScenarioDatabase(db);
-    eng.SetShowProgress(true);
     ProgressCounts counts;
-    eng.SetEvents(&counts);
+    ASSERT_NO_FATAL_FAILURE(RunTwiceCounting(eng, db, id, counts));
     // The allocations from the run's beginning to the analysis's first
-    // progress text, where the analysis starts (the second run's: the first
-    // one's include what it reads once).
-    for (int twice = 0; twice < 2; ++twice) {
-        counts.seen.clear();
-        arm(0);
-        ASSERT_TRUE(eng.RunScenario(id)) << eng.ErrorInfo();
-        disarm();
-    }
+    // progress text, where the analysis starts.
     ASSERT_FALSE(counts.seen.empty());
     const long from = counts.begun, to = counts.seen.front().second;
     ASSERT_GE(from, 0);

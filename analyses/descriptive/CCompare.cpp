@@ -84,14 +84,7 @@ void CCompare::CalcData() {
             double x = 0;
             if (!Number(first + i - 1, x)) continue;
             PairSums& p = m_pairs[i];
-            if (p.xy.Count() == 0) {
-                p.kx.Set(x);
-                p.ky.Set(y);
-            }
-            const double dev[2] = {p.kx.Deviation(x), p.ky.Deviation(y)};
-            // Halves for deviations beyond a double (-1.5e308 from 1.7e308).
-            const double half[2] = {p.kx.HalfDeviation(x), p.ky.HalfDeviation(y)};
-            p.xy.AddDeviations(dev, w, half);
+            p.xy.Add(x, y, w);
             if (x < y) p.below += w;
             else if (x == y) p.equal += w;
             else p.above += w;
@@ -114,7 +107,7 @@ void CCompare::WriteData() {
         CZValue z;
         for (std::int16_t i = 1; i <= m_s.nX; ++i) {
             const PairSums& p = m_pairs[static_cast<std::size_t>(i)];
-            const CrossProducts::Pair cm = p.xy.PairOf(0, 1);
+            const CrossProducts::Pair cm = p.xy.Pair();
             const double n = cm.SumW();
             out->AddNew();
             // "DataField" names the X field whose values the row holds: it
@@ -129,15 +122,15 @@ void CCompare::WriteData() {
                 if (std::isfinite(value)) m_outColumns.Column(out, name)->SetValue(value);
             };
             if (n > 0) {
-                const double meanDiff = cm.MeanDifference(Moments::DecimalDifference(p.kx.Value(), p.ky.Value()));
+                const double meanDiff = cm.MeanDifference(Moments::DecimalDifference(p.xy.OriginX(), p.xy.OriginY()));
                 if (m_count) {
                     m_outColumns.Column(out, "Count<Y")->SetValue(p.below);
                     m_outColumns.Column(out, "Count=Y")->SetValue(p.equal);
                     m_outColumns.Column(out, "Count>Y")->SetValue(p.above);
                 }
                 if (m_mean) {
-                    put("MeanX", cm.MeanX(p.kx.Value()));
-                    put("MeanY", cm.MeanY(p.ky.Value()));
+                    put("MeanX", cm.MeanX(p.xy.OriginX()));
+                    put("MeanY", cm.MeanY(p.xy.OriginY()));
                     put("MeanDiff", meanDiff);
                 }
                 if (n > 1) {

@@ -17,6 +17,7 @@
 #include "engine/AnalysisCatalogue.h"
 #include "engine/AnalysisRoad.h"
 #include "engine/CrossProducts.h"
+#include "engine/DecimalPairSums.h"
 #include "engine/Moments.h"
 #include "engine/modStatsGeneral.h"
 
@@ -38,10 +39,7 @@ public:
 
 private:
     struct PairSums {
-        CrossProducts xy{2};            // the deviations of X and Y
-        // Both origins from the pair's own first record: a Y of a record
-        // without this X is no part of the pair.
-        Moments::Origin kx, ky;
+        DecimalPairSums xy;             // the deviations of X and Y
         double below = 0, equal = 0, above = 0; // weight with X < Y, X = Y, X > Y
         double chiSum = 0, chiCells = 0;
     };

@@ -265,19 +265,8 @@ void CNonParametric::CalcData() {
             double x = 0;
             if (!Number(first + static_cast<std::size_t>(i) - 1, x)) continue;
             FieldSums& s = m_sums[static_cast<std::size_t>(i)];
-            // Sums about the field's first pair: a large common offset does
-            // not cost digits. The deviations are taken on the values'
-            // decimal forms, as Compare takes them: x − a in binary rounds
-            // wherever x and a lie in different binary ranges, and ten
-            // records of tenths and hundredths gave a mean difference of
-            // -0.02999999999954525 for -0.03.
-            if (s.xy.Count() == 0) {
-                s.kx.Set(x);
-                s.ky.Set(y);
-            }
-            const double dev[2] = {s.kx.Deviation(x), s.ky.Deviation(y)};
-            const double half[2] = {s.kx.HalfDeviation(x), s.ky.HalfDeviation(y)};
-            s.xy.AddDeviations(dev, w, half);
+            // Sums about the field's first pair, as Compare takes them.
+            s.xy.Add(x, y, w);
             s.N += 1;
             s.n += w;
             DoubleDouble& side = x < y ? s.below : x == y ? s.equal : s.above;
@@ -484,7 +473,7 @@ void CNonParametric::WriteData() {
         for (std::int16_t i = 1; i <= m_s.nX && !Failed(); ++i) {
             const FieldSums& s = m_sums[static_cast<std::size_t>(i)];
             const double n = s.n;
-            const CrossProducts::Pair xy = s.xy.PairOf(0, 1);
+            const CrossProducts::Pair xy = s.xy.Pair();
             const std::string& name = m_s.fields[m_s.XPosition() + static_cast<std::size_t>(i) - 1];
             Wilcoxon wx;
             Rank rk;
@@ -507,7 +496,7 @@ void CNonParametric::WriteData() {
             const auto whole = [](const DoubleDouble& c) { return std::nearbyint(c.Nearest()); };
             const double below = whole(s.below), equal = whole(s.equal), above = whole(s.above);
             if (n > 0) {
-                const double kx = s.kx.Value(), ky = s.ky.Value();
+                const double kx = s.xy.OriginX(), ky = s.xy.OriginY();
                 Column("Mean")->SetValue(xy.MeanX(kx));
                 Column("MeanY")->SetValue(xy.MeanY(ky));
                 // Beyond a double's range (fields near 1.7e308 and -1.7e308) it is left Null.

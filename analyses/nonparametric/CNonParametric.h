@@ -21,7 +21,7 @@
 #include "engine/modStatsGeneral.h"
 #include "engine/CrossProducts.h"
 #include "engine/DoubleDouble.h"
-#include "engine/Moments.h"
+#include "engine/DecimalPairSums.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,8 +96,7 @@ private:
     struct FieldSums {
         std::int64_t N = 0;          // records used
         double n = 0;                // weight sum
-        CrossProducts xy{2};         // about the first pair, kx and ky
-        Moments::Origin kx, ky;
+        DecimalPairSums xy;          // about the first pair
         // Weighted counts, to twice a double's digits: the weights as typed
         // decide where they round.
         DoubleDouble below, equal, above;

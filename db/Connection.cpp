@@ -785,9 +785,7 @@ bool Connection::ExternalPasswordMatches(const std::string& alias, const std::st
     {
         StmtHandle has = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(alias) +
                                            ".sqlite_master WHERE type = 'table' AND name = 'MSysDb'"));
-        const int rc = sqlite3_step(has.get());
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(m_db.get()), "sqlite_master");
-        if (rc != SQLITE_ROW) return true; // no catalogue: no password
+        if (!StepRow(has.get(), "sqlite_master")) return true; // no catalogue: no password
     }
     std::string salt, hash;
     if (!ReadPassword(alias, salt, hash)) return true;
@@ -811,9 +809,7 @@ bool Connection::HasView(const std::string& name, bool orTable) {
     CheckBind(sqlite3_bind_text(st.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
     // A look that fails (no memory, a read the system refused) is no answer
     // that the file holds no such view.
-    const int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_extended_errcode(handle()), "sqlite_master");
-    return rc == SQLITE_ROW;
+    return StepRow(st.get(), "sqlite_master");
 }
 
 bool Connection::HasCatalog() {
@@ -1042,8 +1038,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
 
     std::vector<FieldInfo> fields;
     // A lookup of the file that fails (a read the system refused) fails the
-    // description: it is no answer that the file holds no such row.
-    auto found = [this](sqlite3_stmt* st, const char* what) { return StepRow(st, what); };
+    // description (StepRow): it is no answer that the file holds no such row.
     std::vector<std::string> declared; // each column's declared type
     std::vector<int> pkCols;
     {
@@ -1090,7 +1085,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(schema) +
                                           ".sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"));
         CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
-        isTable = found(st.get(), "sqlite_master");
+        isTable = StepRow(st.get(), "sqlite_master");
     }
     std::vector<std::size_t> untyped;
     std::string columns, anyText;
@@ -1135,7 +1130,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     if (pkCols.size() == 1 && fields[static_cast<std::size_t>(pkCols[0])].rowidAlias) {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM pragma_index_list(" + QuoteText(table) + ", " + QuoteText(schema) +
                                           ") WHERE origin = 'pk'"));
-        keyIndexed = found(st.get(), "pragma_index_list");
+        keyIndexed = StepRow(st.get(), "pragma_index_list");
     }
     if (pkCols.size() != 1 || keyIndexed)
         for (auto& f : fields) f.rowidAlias = false;
@@ -1147,7 +1142,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
     {
         StmtHandle st = Prepare(SystemSql("SELECT 1 FROM " + QuoteIdent(schema) +
                                           ".sqlite_master WHERE type='table' AND name='MSysColumns'"));
-        schemaHasCatalog = found(st.get(), "sqlite_master");
+        schemaHasCatalog = StepRow(st.get(), "sqlite_master");
     }
     if (schemaHasCatalog) {
         StmtHandle st = Prepare(SystemSql(
@@ -1155,7 +1150,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
             " ValidationText, OrdinalPosition, CollatingOrder FROM " + QuoteIdent(schema) +
             ".MSysColumns WHERE TableName = ?1"));
         CheckBind(sqlite3_bind_text(st.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
-        while (found(st.get(), "MSysColumns")) {
+        while (StepRow(st.get(), "MSysColumns")) {
             std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
             auto at = byName.find(name);
             FieldInfo row;
@@ -1186,7 +1181,7 @@ const Connection::CachedTable& Connection::cachedTable(const std::string& table,
         StmtHandle pr = Prepare(SystemSql("SELECT FieldName, Value FROM " + QuoteIdent(schema) +
                                           ".MSysProperties WHERE ObjectName = ?1 AND Name = 'Description'"));
         CheckBind(sqlite3_bind_text(pr.get(), 1, table.c_str(), static_cast<int>(table.size()), SQLITE_TRANSIENT));
-        while (found(pr.get(), "MSysProperties")) {
+        while (StepRow(pr.get(), "MSysProperties")) {
             std::string fname = reinterpret_cast<const char*>(sqlite3_column_text(pr.get(), 0));
             const unsigned char* v = sqlite3_column_text(pr.get(), 1);
             if (auto at = byName.find(fname); at != byName.end()) {

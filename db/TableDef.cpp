@@ -66,9 +66,7 @@ bool queryNamed(Connection& c, const std::string& name) {
     StmtHandle saved = c.Prepare(SystemSql("SELECT 1 FROM MSysQueries WHERE Name = ?1"));
     CheckBind(sqlite3_bind_text(saved.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT));
     // A look that fails is no answer that no query holds the name.
-    const int rc = sqlite3_step(saved.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) c.Fail(sqlite3_extended_errcode(c.handle()), "MSysQueries");
-    return rc == SQLITE_ROW;
+    return c.StepRow(saved.get(), "MSysQueries");
 }
 
 // The layer's own catalogue: every table's definitions, the saved queries
